@@ -1,0 +1,2 @@
+// The formula language: parser, evaluator, functions and constants.
+#pragma once

@@ -1,0 +1,13 @@
+// Placeholder bodies until the image layers land.
+#include "images/images.h"
+
+void background_load() {}
+void background_exec() {}
+void image_load() {}
+void image_exec() {}
+void image2d_load() {}
+void image2d_exec() {}
+void imagematrix_load() {}
+void imagematrix_exec() {}
+void imagepart_load() {}
+void imagepart_exec() {}

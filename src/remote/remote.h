@@ -1,0 +1,9 @@
+// Network slave mode: the TCP listener and the editor's text protocol.
+#pragma once
+
+#include "core/core.h"
+
+// Starts the listener (slave mode); errors through log_error.
+void net_init();
+// Shuts the listener down; traces "Network closed.\n".
+void net_close();
