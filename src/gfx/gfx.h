@@ -1,26 +1,273 @@
 // Graphics platform: video and GL start-up, default state and drawing helpers,
-// render-to-texture buffers and frame steps, textures, TGA capture, bitmap font.
+// render-to-texture buffers and frame steps, textures, TGA capture.
+//
+// This header does not include any GL header, so that it can be included in
+// any order. Code that calls GL includes <GL/glew.h> itself (before any other
+// GL header); GL enumerants appear here as uint32_t.
+//
+// Everything runs on the main thread, which owns the GL context.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/core.h"
 
-// Video (window, GL context, capabilities).
-void video_init();
-void video_quit();
+struct SDL_Surface;
 
-// Frame steps.
+// ===========================================================================
+// Video (window, GL context, capabilities)
+// ===========================================================================
+
+// What the driver offers; filled once by gl_check_extensions, read-only after.
+struct GlCaps {
+    int32_t max_texture_size;       // GL_MAX_TEXTURE_SIZE (report only)
+    int32_t texture_units;          // GL_MAX_TEXTURE_UNITS (report only)
+    int32_t max_color_attachments;  // GL_MAX_COLOR_ATTACHMENTS_EXT (report only)
+    int32_t max_draw_buffers;       // GL_MAX_DRAW_BUFFERS (report only)
+    bool multitexture;              // required
+    bool multisample;
+    bool texture_compression;
+    bool cube_map;     // required
+    bool env_add;      // required
+    bool env_combine;  // required
+    bool env_dot3;
+    bool has_shaders;  // all four ARB vertex/fragment program/shader extensions
+    bool anisotropic;
+    bool compiled_vertex_array;
+    bool blend_subtract;   // required
+    bool generate_mipmap;  // required
+    bool wgl_extensions_string;  // window-system extension string: always false on Linux
+    bool pbuffer;                // pbuffer group: always false on Linux
+};
+extern GlCaps gl_caps;
+
+// Opens the window and GL context from the gl_* keys, probes the driver,
+// initialises GLEW, applies the default state and creates the render-to-texture
+// textures. Failures go through log_error.
+void video_init();
+// Shuts the SDL video subsystem down (window and context go with it).
+void video_quit();
+// Plain substring test on the GL extension string (and the window-system
+// string when that flag is set, which it never is on Linux).
+bool gl_extension_supported(const char* name);
+// Zeroes and fills gl_caps; reports (debug mode); log_error when a required
+// extension is missing; message box + warning when GLSL is missing.
+void gl_check_extensions();
+// The gl_info dump.
+void gl_print_driver_info();
+
+// ===========================================================================
+// Default state, picture geometry, drawing helpers
+// ===========================================================================
+
+// The picture rectangle. Recomputed by gl_default_state and rtt_init.
+struct RenderGeometry {
+    int vpX = 0, vpY = 0;              // lower-left corner of the render viewport, window pixels
+    int vpWidth = 640, vpHeight = 360;  // render viewport size, pixels
+    int lowQualityHeight = 0;          // height of the upscaled picture (low quality, panoramic)
+    float rttCoordU = 0.625f;          // texture extent of a viewport copy in a
+    float rttCoordV = 0.703125f;       //   render-to-texture texture
+    float aspectRatio = 16.0f / 9.0f;  // 16/9 panoramic, 4/3 otherwise; set by rtt_init
+};
+extern RenderGeometry render_geometry;
+
+// The inputs of the geometry arithmetic (the gl_* keys of the same names).
+struct GeometryInput {
+    int width, height;         // gl_width, gl_height
+    bool panoramic;            // gl_panoramic
+    bool lowquality;           // gl_lowquality (after rtt_init's forcing)
+    int rttWidth, rttHeight;   // gl_rttWidth, gl_rttHeight
+};
+// Pure: the geometry for `in`, keeping `aspectRatio` as given. No GL.
+RenderGeometry render_geometry_compute(const GeometryInput& in, float aspectRatio);
+// Pure: 16/9 when panoramic, else 4/3 (single precision).
+float render_aspect_ratio(bool panoramic);
+
+// Applies the default GL state (with the two error checks) and recomputes
+// render_geometry from cfg.
+void gl_default_state();
+// 0..1 orthographic projection and identity modelview, both pushed; modelview
+// left current. Pair with ortho_pop in the same hook.
+void ortho_push();
+void ortho_pop();
+// Untextured quad (-0.005..1.005 square), counter-clockwise.
+void draw_quad();
+// Unit quad with texture coordinates 0..rttCoordU x 0..rttCoordV.
+void draw_quad_rtt();
+
+// The camera record the matrix helpers read (the camera sections own instances).
+struct Camera {
+    uint8_t use_look_at = 1;
+    float position[3] = {0, 0, 0};
+    float target[3] = {0, 0, -1};
+    float roll = 0;             // degrees
+    float offset[3] = {0, 0, 0};
+    float angles[3] = {0, 0, 0};  // degrees about x, y, z
+    float fov = 60;             // degrees
+    float aspect = 16.0f / 9.0f;
+    float near_plane = 1, far_plane = 1000;
+    float basis[3][3] = {};     // rows of the modelview, written by camera_set_view
+};
+// Modelview from the camera (roll, angles, gluLookAt); stores the basis rows.
+void camera_set_view(Camera& camera);
+// Projection from the camera (gluPerspective); projection matrix left current.
+void camera_set_projection(const Camera& camera);
+// Debug axes; draws only when both debug and timing are set.
+void draw_axes();
+// Units 0..3 on with GL_TEXTURE_2D (unit 3 left active); resets the bind cache.
+void multitex_enable();
+// Units 3..0 off, then GL_TEXTURE_2D on unit 0 again; resets the bind cache.
+void multitex_disable();
+
+// ===========================================================================
+// Textures
+// ===========================================================================
+
+constexpr int TEX_SLOT_MAX = 256;
+
+// Flag word of tex_set_flags.
+enum : uint32_t {
+    TEX_LINEAR = 0x01,         // GL_LINEAR, no mipmaps (else GL_LINEAR_MIPMAP_NEAREST)
+    TEX_CLAMP_TO_EDGE = 0x02,  // wrap GL_CLAMP_TO_EDGE (else GL_REPEAT)
+    TEX_CLAMP = 0x04,          // wrap GL_CLAMP (wins over TEX_CLAMP_TO_EDGE)
+    TEX_MODULATE = 0x08,       // environment GL_MODULATE (else GL_REPLACE)
+    TEX_1D = 0x10,             // GL_TEXTURE_1D of `width` texels
+};
+
+struct Texture {
+    std::string name;            // path as given to tex_load; empty for buffers
+    uint8_t* pixels = nullptr;   // rows first to last, `components` bytes a pixel, unpadded
+    SDL_Surface* surface = nullptr;  // decoded picture while `pixels` points into it
+    uint32_t gl_name = 0xFFFFFFFFu;  // texture object; all bits set until uploaded
+    int32_t memory = 0;          // estimated bytes on the card (tex_upload)
+    int32_t width = 0, height = 0;  // after the detail reduction
+    int32_t decoded_width = 0, decoded_height = 0;  // as decoded; 0 for buffers
+    int32_t components = 0;      // bytes per pixel
+    uint32_t format = 0;         // GL_RGB, GL_RGBA, GL_BGR_EXT or GL_BGRA_EXT
+    int32_t target = 0;          // GL_TEXTURE_2D or GL_TEXTURE_1D
+    uint32_t flags = 0;          // as last given to tex_set_flags
+    uint32_t min_filter = 0;     // GL_LINEAR or GL_LINEAR_MIPMAP_NEAREST
+    uint32_t wrap = 0;           // GL_REPEAT, GL_CLAMP_TO_EDGE or GL_CLAMP
+    uint32_t env_mode = 0;       // GL_REPLACE or GL_MODULATE
+    uint32_t keep_pixels = 0;    // tex_upload leaves `pixels` in place
+    uint32_t is_buffer = 0;      // never uploaded compressed
+};
+
+// The slot table: slots are handed out in order and live for the whole run.
+struct TextureSlots {
+    Texture* slots[TEX_SLOT_MAX] = {};
+    int count = 0;
+};
+extern TextureSlots texture_slots;
+
+// The slot's record, or null for a number that is not a used slot.
+Texture* tex_get(int slot);
+
+// Next slot (zeroed record, flags 0). With all 256 used: log_error
+// "Too many textures (limited to 256)" and -1 (debug mode carries on with -1).
+int tex_new();
+// A slot with an uninitialised width x height x components buffer, marked as
+// buffer (never compressed). -1 when no slot is left.
+int tex_new_buffer(int width, int height, uint32_t format, int components);
+// Target, filter, wrap and environment from the flag word; GL follows at upload.
+void tex_set_flags(int slot, uint32_t flags);
+// tex_upload then leaves the pixels in place (they stay readable).
+void tex_keep_pixels(int slot, bool keep);
+// Loads a picture from the data folder or archive into a new slot, reduced to
+// the detail size. With `share` 1 while loading, a slot already holding the
+// same path (ignoring case) is returned instead. -1 on failure (logged).
+int tex_load(const char* path, int share);
+// Creates the GL texture from the slot's pixels (once per shared slot while
+// loading); releases the pixels unless kept; resets the bind cache.
+void tex_upload(int slot, int share);
+// Binds the slot on the active unit and sets its environment mode, skipping
+// what the cache says is already set. An invalid slot binds no texture.
+void tex_bind(int slot);
+// Forget the cache: the next tex_bind issues both calls.
+void tex_reset_binding();
+// Sum of the memory estimates of all slots, bytes.
+int tex_memory();
+
+// Pure helpers (no GL), exposed for tests.
+// Largest edge for a texture_detail value; values outside 0..5 are clamped.
+int tex_detail_size(int detail);
+// 1 is not a power of two, 0 is.
+bool tex_is_pow2(int n);
+// Bytes on the card: all mipmap levels down to 1 x 1 when `mipmaps`.
+int tex_memory_estimate(int width, int height, int components, bool mipmaps);
+// Nearest-neighbour rescale of w x h into dw x dh (3 or 4 bytes a pixel).
+void tex_scale_rgb(const uint8_t* src, int w, int h, uint8_t* dst, int dw, int dh);
+void tex_scale_rgba(const uint8_t* src, int w, int h, uint8_t* dst, int dw, int dh);
+
+// ===========================================================================
+// Render-to-texture buffers and frame steps
+// ===========================================================================
+
+constexpr int RTT_BUFFER_COUNT = 10;
+extern int screen_texture;  // slot; work copy of effects, low-quality upscale
+extern int glow_texture;    // slot; glow effects
+extern int rtt_buffers[RTT_BUFFER_COUNT];  // slots of "rtt0".."rtt9"
+
+// Forces low quality when the buffers are smaller than the window, settles the
+// geometry and aspect ratio, creates the twelve textures.
+void rtt_init();
+// Copies the render viewport into level 0 of the texture bound on the active unit.
+void rtt_copy();
+// Viewport, optional clear, default state. The frame loop calls it with
+// `clear` before the section pass and without after it.
 void frame_begin(bool clear);
+// Low-quality upscale or letterbox lines; reports a pending GL error.
 void frame_end();
+// glFlush and buffer swap.
 void frame_present();
 
-// Textures.
-void tex_reset_binding();
+// ===========================================================================
+// Capture
+// ===========================================================================
 
-// Capture.
-void record_frame();
+constexpr int TGA_HEADER_SIZE = 18;
+constexpr int TGA_PACKET_MAX = 127;  // pixels in one run or raw packet
+
+// Byte order of the pixels handed to the encoder (rows bottom to top, unpadded).
+enum TgaLayout {
+    TGA_RGB = 0,   // 3 bytes red, green, blue (glReadPixels GL_RGB)
+    TGA_BGR = 1,   // 3 bytes blue, green, red (GL_BGR)
+    TGA_BGRA = 2,  // 4 bytes blue, green, red, alpha; alpha is dropped (GL_BGRA)
+};
+
+// Largest file tga_encode can produce for a width x height picture.
+size_t tga_encoded_max(int width, int height);
+// Encodes a 24-bit TGA file (header + pixels), type 2 raw or type 10
+// run-length, into `out`, which holds at least tga_encoded_max bytes.
+// Returns the bytes written.
+size_t tga_encode(const uint8_t* pixels, int width, int height, bool compress, uint8_t* out,
+                  TgaLayout layout = TGA_RGB);
+// The same into a vector, sized to the file.
+void tga_encode(const uint8_t* pixels, int width, int height, bool compress,
+                std::vector<uint8_t>& out, TgaLayout layout = TGA_RGB);
+// Writes a TGA file (a plain file relative to the working directory) from
+// red, green, blue pixels, rows bottom to top. Returns false, silently, when
+// the file cannot be created or written.
+bool tga_save(const char* path, const uint8_t* pixels, int width, int height, bool compress);
+
+// "screen00.tga".."screen99.tga" for 0..99.
+std::string screenshot_name(int index);
+// First index whose name `exists` says is free, or -1 when all hundred exist.
+int screenshot_next_index(bool (*exists)(const char* name));
+// The next free screenshot name (checked through the data-file layer), the
+// window read back and saved; nothing when all hundred names exist.
 void take_screenshot();
+// Saves the window as "video/%08d.tga" numbered by frame_count; silently skips
+// when the folder is missing. The frame loop calls it after frame_end.
+void record_frame();
 
-// Section types.
+// ===========================================================================
+// Section types
+// ===========================================================================
+
 void savebuffer_load();
 void savebuffer_exec();
 void renderbuffer_load();
