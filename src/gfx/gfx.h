@@ -50,6 +50,8 @@ extern GlCaps gl_caps;
 void video_init();
 // Shuts the SDL video subsystem down (window and context go with it).
 void video_quit();
+// The picture aspect ratio before rtt_init settles it: 16/9 (video defaults).
+void video_set_aspect_default();
 // Plain substring test on the GL extension string (and the window-system
 // string when that flag is set, which it never is on Linux).
 bool gl_extension_supported(const char* name);
