@@ -1,0 +1,100 @@
+// vantor-expr: compiles one formula the way a section does (built-in functions,
+// default constants, spaces removed), sets the given variables, evaluates it
+// once and prints the code, the value and the requested variables.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "expr/expr.h"
+
+namespace {
+
+const char* const USAGE =
+    "usage: vantor-expr [-s NAME=VALUE]... [-p NAME]... TEXT\n"
+    "\n"
+    "Compiles the formula TEXT as a section would (built-in functions, default\n"
+    "constants, spaces removed), sets each -s variable, evaluates it once and prints:\n"
+    "  code N      the compile code, or the evaluation code when compiling succeeded\n"
+    "  result V    the formula's value, when N is 0\n"
+    "  NAME V      one line per -p, in order; 'NAME absent' when no such variable\n"
+    "Values print with %.17g. Engine variables (t, tend, beat, fps, vpWidth,\n"
+    "vpHeight, rttWidth, rttHeight) are not set: give them with -s, e.g. -s t=2.5.\n"
+    "Compile messages go to standard error. Exit status 0 when N is 0, 1 otherwise,\n"
+    "2 for a wrong command line. '--' ends the options (for a TEXT starting '-s').\n"
+    "\n"
+    "example: vantor-expr -s t=5 -s tend=10 -p red 'red = 1 - t / tend;'\n";
+
+int usage_error(const char* message, const char* arg) {
+    fprintf(stderr, "vantor-expr: %s '%s'\n%s", message, arg, USAGE);
+    return 2;
+}
+
+void report(const char* message) { fprintf(stderr, "vantor-expr: %s", message); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::pair<std::string, double>> sets;
+    std::vector<std::string> prints;
+    const char* text = nullptr;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (options && (!strcmp(a, "-h") || !strcmp(a, "--help"))) {
+            fputs(USAGE, stdout);
+            return 0;
+        }
+        if (options && !strcmp(a, "--")) {
+            options = false;
+        } else if (options && (!strcmp(a, "-s") || !strcmp(a, "-p"))) {
+            if (i + 1 >= argc) return usage_error("missing argument after", a);
+            const char* v = argv[++i];
+            if (a[1] == 'p') {
+                prints.emplace_back(v);
+                continue;
+            }
+            const char* eq = strchr(v, '=');
+            if (!eq || eq == v) return usage_error("expected NAME=VALUE, got", v);
+            char* end = nullptr;
+            errno = 0;
+            double value = strtod(eq + 1, &end);
+            if (eq[1] == 0 || *end != 0 || errno == ERANGE) return usage_error("bad value in", v);
+            sets.emplace_back(std::string(v, eq - v), value);
+        } else if (!text) {
+            text = a;
+        } else {
+            return usage_error("more than one formula text:", a);
+        }
+    }
+    if (!text) {
+        fputs(USAGE, stderr);
+        return 2;
+    }
+
+    ExpressionHolder holder;
+    holder.text = text;
+    int code = expr_holder_compile(&holder, report);
+    if (holder.variables) {
+        for (const auto& [name, value] : sets) {
+            if (valuelist_set(holder.variables, name.c_str(), value) != EXPR_OK)
+                return usage_error("not a valid variable name:", name.c_str());
+        }
+    }
+    if (code == EXPR_OK) code = expr_holder_eval(&holder);
+
+    printf("code %d\n", code);
+    if (code == EXPR_OK) printf("result %.17g\n", holder.result);
+    for (const std::string& name : prints) {
+        double value = 0.0;
+        if (holder.variables && valuelist_get(holder.variables, name.c_str(), &value) == EXPR_OK) {
+            printf("%s %.17g\n", name.c_str(), value);
+        } else {
+            printf("%s absent\n", name.c_str());
+        }
+    }
+    return code == EXPR_OK ? 0 : 1;
+}
