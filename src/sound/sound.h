@@ -1,20 +1,38 @@
-// Sound: the music stream, the sound section type with its beat detector, and
-// the thin layer over SDL2_mixer that plays it.
+// Sound: the music stream, the `sound` section type with its beat detector,
+// and the engine's side of the sound layer (sound/snd.h) that plays it.
 #pragma once
 
 #include "core/core.h"
+#include "sound/beat.h"
+#include "sound/snd.h"
 
-// Beat detector level, 0..1, read by formulas as `beat`.
+// Beat detector level, 0..1, read by formulas as `beat`. Set by every exec of
+// a sound section; keeps its last value after the section stops.
 extern float beat_level;
 
-// Starts the sound layer (engine start and restart); errors through log_error.
+// Starts the sound layer (engine start and restart): checks the mixer's
+// version, then opens the device. Failures go through log_error.
 void sound_start();
-// Layer operations the timeline and the overlay use.
-void snd_close();
-void snd_update();
-void snd_set_paused(bool paused);
-float snd_cpu_usage();      // percent
-int snd_channels_playing();
+
+// The timeline and the overlay use the layer directly (sound/snd.h):
+// snd_close, snd_update, snd_set_paused, snd_cpu_usage, snd_channels_playing.
+
+// State of a `sound` section.
+struct SoundState : TypeState {
+    std::string file_image;      // the whole music file; the stream reads it
+    SndStream* stream = nullptr; // null when the file could not be opened
+    int channel = -1;            // of the last play, -1 before or on failure
+    BeatDetector detector;
+
+    SoundState() = default;
+    SoundState(const SoundState&) = delete;
+    SoundState& operator=(const SoundState&) = delete;
+    ~SoundState() override { snd_stream_free(stream); }
+};
+
+// Detector settings of a section: params 0, 1 and 2 (initial energy,
+// threshold, decay) where given, the defaults 0, 1.4 and 4.0 otherwise.
+void sound_detector_settings(const Section& s, float& initial_energy, float& threshold, float& decay);
 
 // Section type `sound`.
 void sound_load();

@@ -1,0 +1,81 @@
+// Section type `sound`: the production's music. One string, the music file
+// (read whole into memory through the data-file layer, so it may sit in an
+// archive); no params or 3 (initial energy, threshold, decay of the beat
+// detector); no splines. init plays the music from the section's local time,
+// exec runs the beat detector over the spectrum, end stops the music.
+#include "sound/sound.h"
+
+#include <climits>
+
+float beat_level = 0.0f;
+
+void sound_start() {
+    SndVersion have = snd_version();
+    if (!snd_version_at_least(have, SND_MIXER_MIN_VERSION)) {
+        log_error("Wrong SDL_mixer version\nIt should be %d.%d.%d", SND_MIXER_MIN_VERSION.major,
+                  SND_MIXER_MIN_VERSION.minor, SND_MIXER_MIN_VERSION.patch);
+        return;
+    }
+    if (!snd_start()) {
+        log_error("Sound: %s", snd_error_message());
+        return;
+    }
+    if (snd_used_fallback()) log_trace("Sound: no audio device, playing through SDL's '%s' driver\n", snd_driver_name());
+}
+
+void sound_detector_settings(const Section& s, float& initial_energy, float& threshold, float& decay) {
+    initial_energy = s.param_count > 0 ? s.params[0] : 0.0f;
+    threshold = s.param_count > 1 ? s.params[1] : 1.4f;
+    decay = s.param_count > 2 ? s.params[2] : 4.0f;
+}
+
+void sound_load() {
+    if (!cfg.sound) return;
+    Section* s = current_section;
+    SoundState* st = section_state_make<SoundState>();
+    if (s->string_count != 1) {
+        section_error("1 string needed");
+        return;
+    }
+    const char* file = s->strings[0].c_str();
+    if (!data_file_read(file, st->file_image)) {
+        section_error("file '%s' not found", file);
+        return;
+    }
+    st->stream = snd_stream_open(st->file_image.data(), st->file_image.size());
+    if (!st->stream) section_error("Sound: %s", snd_error_message());
+    if (s->param_count != 0 && s->param_count != 3) section_error("sound: 3 params needed");
+}
+
+void sound_init() {
+    if (!cfg.sound || play_state != PLAY_PLAYING) return;
+    Section* s = current_section;
+    SoundState* st = section_state<SoundState>();
+    // A section whose music failed to load (debug mode) plays nothing.
+    if (!st || !st->stream) return;
+    if (s->run_time > 0.0f) {
+        double ms = static_cast<double>(s->run_time) * 1000.0;
+        long long whole = ms >= static_cast<double>(LLONG_MAX) ? LLONG_MAX : static_cast<long long>(ms);
+        if (!snd_stream_set_time(st->stream, whole)) section_error("Sound: %s", snd_error_message());
+    }
+    st->channel = snd_stream_play(st->stream);
+    if (st->channel < 0) section_error("Sound: %s", snd_error_message());
+    float initial_energy, threshold, decay;
+    sound_detector_settings(*s, initial_energy, threshold, decay);
+    beat_reset(st->detector, initial_energy, threshold, decay);
+}
+
+void sound_exec() {
+    if (!cfg.sound) return;
+    SoundState* st = section_state<SoundState>();
+    if (!st || !st->stream) return;
+    const float* spectrum = snd_spectrum();
+    if (!spectrum) return;
+    beat_level = beat_detect(st->detector, spectrum, time_step);
+}
+
+void sound_end() {
+    if (!cfg.sound) return;
+    SoundState* st = section_state<SoundState>();
+    if (st) snd_stream_stop(st->stream);
+}
