@@ -284,6 +284,7 @@ long file_size(const char* path);
 // when it cannot be opened; nothing is logged.
 bool data_file_read(const char* path, std::string& out);
 bool data_file_exists(const char* path);
+// See core/datafile.h for streaming access and folder listings.
 
 // ===========================================================================
 // Loader, timeline, control
@@ -309,4 +310,14 @@ void demo_pause();
 void demo_rewind();
 void demo_forward();
 void demo_restart();
+// Mouse bookkeeping, first step of every frame.
+void mouse_update();
+// Caption of a play state for the full overlay.
+extern const char* const HUD_STATE_NAMES[6];
+const char* hud_state_name(int state);
+// Whether a section falls in the played window (always in slave mode 1).
+bool section_in_played_window(const Section& s);
+// Draws the small or full overlay, whichever the fps and timing keys ask for.
 void overlay_draw();
+// Loads the overlay font (after loading, before the first frame).
+void overlay_init();

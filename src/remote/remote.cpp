@@ -5,3 +5,5 @@
 void net_init() {}
 
 void net_close() { log_trace("Network closed.\n"); }
+
+void remote_event(const SDL_Event&) {}

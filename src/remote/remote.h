@@ -7,3 +7,6 @@
 void net_init();
 // Shuts the listener down; traces "Network closed.\n".
 void net_close();
+// Handles a network event taken from the event queue (main thread).
+union SDL_Event;
+void remote_event(const SDL_Event& event);

@@ -1,0 +1,92 @@
+// The loader: between start-up and the first frame it builds the ready queue,
+// reads spline files, runs every type's preload and every played section's
+// load, redrawing the loading screen and taking one event after each step.
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+
+#include "core/core.h"
+#include "spline/spline.h"
+
+namespace {
+
+Section* find_loading_section() {
+    for (Section* s = section_list; s; s = s->next) {
+        if (s->type == SECTION_LOADING) return s;
+    }
+    return nullptr;
+}
+
+double seconds_since(Uint32 t0) { return (SDL_GetTicks() - t0) * 0.001; }
+
+// Redraws the loading screen, takes at most one event, and leaves the
+// process when the user asked to quit.
+void loading_step(Section* loading) {
+    if (loading) section_call(loading, HOOK_EXEC);
+    SDL_Event event;
+    if (SDL_PollEvent(&event)) event_dispatch(event);
+    if (quit_requested) {
+        engine_shutdown();
+        exit(0);
+    }
+}
+
+}  // namespace
+
+bool section_in_played_window(const Section& s) {
+    if (cfg.slave == 1) return true;
+    return (cfg.demo_end > s.start || cfg.demo_end == 0) && cfg.demo_start < s.end;
+}
+
+void loader_run() {
+    play_state = PLAY_LOADING;
+    Uint32 t0 = SDL_GetTicks();
+    log_raw("\n%s", LOG_SEPARATOR);
+    log_raw("loading: start\n");
+
+    // In debug mode a production without a loading section loads without a
+    // loading screen.
+    Section* loading = find_loading_section();
+    if (!loading) log_error("Loading section not found");
+
+    load_preload_total = load_section_total = load_done = 0;
+    if (loading) {
+        section_call(loading, HOOK_PRELOAD);
+        section_call(loading, HOOK_LOAD);
+        section_call(loading, HOOK_INIT);
+        section_call(loading, HOOK_EXEC);
+    }
+
+    ready_queue = nullptr;
+    run_list = nullptr;
+    log_raw("loading: section setup complete, %.2f seconds\n", seconds_since(t0));
+
+    for (Section* s = section_list; s; s = s->next) {
+        s->queue_next = s->queue_prev = s->run_next = s->run_prev = nullptr;
+        if (!section_in_played_window(*s)) continue;
+        load_section_total++;
+        section_load_splines(s);
+        ready_queue_insert(s);
+    }
+
+    load_preload_total += SECTION_TYPE_COUNT - 1;
+    log_raw("loading: build ready queue, %.2f seconds\n", seconds_since(t0));
+    log_raw("loading: %d sections to be preloaded\n", load_preload_total);
+
+    for (int type = 1; type < SECTION_TYPE_COUNT; type++) {
+        current_section = loading;
+        SectionTypeTable[type].preload();
+        load_done++;
+        loading_step(loading);
+    }
+    log_raw("loading: sections preloaded, %.2f seconds\n", seconds_since(t0));
+    log_raw("loading: %d sections to be loaded\n", load_section_total);
+
+    for (Section* s = ready_queue; s; s = s->queue_next) {
+        section_call(s, HOOK_LOAD);
+        load_done++;
+        loading_step(loading);
+    }
+    log_raw("\nloading: sections loaded, %.2f seconds\n", seconds_since(t0));
+    if (loading) section_call(loading, HOOK_END);
+}

@@ -1,0 +1,130 @@
+// Sections: type lookup, hook calls, the three section lists, and the blend
+// and alpha convention shared by every drawing type.
+#include <GL/glew.h>
+#include <strings.h>
+
+#include "core/core.h"
+
+Section* current_section = nullptr;
+Section* section_list = nullptr;
+Section* ready_queue = nullptr;
+Section* run_list = nullptr;
+
+Section::Section() = default;
+Section::~Section() = default;
+
+int section_type_find(const char* name) {
+    for (int i = 0; i < SECTION_TYPE_COUNT; i++) {
+        if (strcasecmp(SectionTypeTable[i].name, name) == 0) return i;
+    }
+    return -1;
+}
+
+const char* section_type_name(const Section* s) {
+    if (!s || s->type < 0 || s->type >= SECTION_TYPE_COUNT) return "unknown";
+    return SectionTypeTable[s->type].name;
+}
+
+void section_call(Section* s, HookKind kind) {
+    if (!s || s->type < 0 || s->type >= SECTION_TYPE_COUNT) return;
+    const SectionType& t = SectionTypeTable[s->type];
+    SectionHook hook = nullptr;
+    switch (kind) {
+        case HOOK_PRELOAD: hook = t.preload; break;
+        case HOOK_LOAD: hook = t.load; break;
+        case HOOK_INIT: hook = t.init; break;
+        case HOOK_EXEC: hook = t.exec; break;
+        case HOOK_END: hook = t.end; break;
+    }
+    current_section = s;
+    if (hook) hook();
+}
+
+float section_alpha_ref(const Section& s) {
+    if (s.duration <= 0) return s.alpha_to;
+    return s.alpha_from + (s.alpha_to - s.alpha_from) / s.duration * s.run_time;
+}
+
+void section_blend_begin(const Section& s, bool use_blend, bool use_alpha) {
+    if (use_blend && s.blend_enabled) {
+        glBlendFunc(static_cast<GLenum>(s.blend_src), static_cast<GLenum>(s.blend_dst));
+        glEnable(GL_BLEND);
+    }
+    if (use_alpha && s.alpha_enabled) {
+        glAlphaFunc(static_cast<GLenum>(s.alpha_func), section_alpha_ref(s));
+        glEnable(GL_ALPHA_TEST);
+    }
+}
+
+void section_blend_end(const Section& s, bool use_blend, bool use_alpha) {
+    if (use_alpha && s.alpha_enabled) glDisable(GL_ALPHA_TEST);
+    if (use_blend && s.blend_enabled) glDisable(GL_BLEND);
+}
+
+// ---------------------------------------------------------------------------
+// Lists
+// ---------------------------------------------------------------------------
+
+void section_list_add(Section* s) {
+    s->prev = nullptr;
+    s->next = section_list;
+    if (section_list) section_list->prev = s;
+    section_list = s;
+}
+
+void section_list_remove(Section* s) {
+    if (s->prev) s->prev->next = s->next; else if (section_list == s) section_list = s->next;
+    if (s->next) s->next->prev = s->prev;
+    s->next = s->prev = nullptr;
+}
+
+void ready_queue_insert(Section* s) {
+    Section* before = nullptr;
+    Section* at = ready_queue;
+    while (at && at->start < s->start) {
+        before = at;
+        at = at->queue_next;
+    }
+    s->queue_prev = before;
+    s->queue_next = at;
+    if (at) at->queue_prev = s;
+    if (before) before->queue_next = s; else ready_queue = s;
+}
+
+void ready_queue_unlink(Section* s) {
+    if (s->queue_prev) s->queue_prev->queue_next = s->queue_next;
+    else if (ready_queue == s) ready_queue = s->queue_next;
+    if (s->queue_next) s->queue_next->queue_prev = s->queue_prev;
+    s->queue_next = s->queue_prev = nullptr;
+}
+
+void run_list_insert(Section* s) {
+    Section* before = nullptr;
+    Section* at = run_list;
+    while (at && at->layer < s->layer) {
+        before = at;
+        at = at->run_next;
+    }
+    s->run_prev = before;
+    s->run_next = at;
+    if (at) at->run_prev = s;
+    if (before) before->run_next = s; else run_list = s;
+}
+
+void run_list_unlink(Section* s) {
+    if (s->run_prev) s->run_prev->run_next = s->run_next;
+    else if (run_list == s) run_list = s->run_next;
+    if (s->run_next) s->run_next->run_prev = s->run_prev;
+    s->run_next = s->run_prev = nullptr;
+}
+
+void section_list_clear() {
+    ready_queue = nullptr;
+    run_list = nullptr;
+    current_section = nullptr;
+    while (section_list) {
+        Section* s = section_list;
+        section_list = s->next;
+        delete s;
+    }
+}

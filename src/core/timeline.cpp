@@ -1,0 +1,173 @@
+// The timeline and frame loop: the demo clock, which sections end, start and
+// run each frame, and the rebuild that restarts them while not playing.
+#include <GL/glew.h>
+#include <SDL2/SDL.h>
+
+#include "core/core.h"
+#include "gfx/gfx.h"
+#include "sound/sound.h"
+
+namespace {
+double last_tick = 0.0;      // seconds
+double fps_seconds = 0.0;    // accumulated for fps_average
+unsigned fps_frames = 0;
+}  // namespace
+
+double clock_now() { return SDL_GetTicks() * 0.001; }
+
+void timeline_reset() {
+    demo_time = cfg.demo_start;
+    time_step = 0;
+    frame_duration = 0;
+    frame_count = 0;
+    fps_average = 0;
+    fps_seconds = 0;
+    fps_frames = 0;
+    quit_requested = false;
+}
+
+void clock_reset() { last_tick = clock_now(); }
+
+void fps_accumulate(float seconds) {
+    fps_seconds += seconds;
+    fps_frames++;
+    if (fps_seconds > 0.3) {
+        fps_average = static_cast<float>(fps_frames / fps_seconds);
+        fps_seconds = 0;
+        fps_frames = 0;
+    }
+}
+
+void time_advance() {
+    if (cfg.record) {
+        frame_duration = 1.0f / cfg.record_fps;
+    } else {
+        double now = clock_now();
+        frame_duration = static_cast<float>(now - last_tick);
+        last_tick = now;
+    }
+    frame_count++;
+    time_step = frame_duration;
+    demo_time += frame_duration;
+    fps_accumulate(frame_duration);
+}
+
+void time_hold() {
+    double now = clock_now();
+    frame_duration = static_cast<float>(now - last_tick);
+    last_tick = now;
+    frame_count++;
+    time_step = 0;
+    fps_accumulate(frame_duration);
+}
+
+void timeline_rebuild() {
+    for (Section* s = run_list; s;) {
+        Section* next = s->run_next;
+        section_call(s, HOOK_END);
+        s = next;
+    }
+    ready_queue = nullptr;
+    run_list = nullptr;
+    for (Section* s = section_list; s; s = s->next) {
+        s->run_time = 0;
+        s->queue_next = s->queue_prev = s->run_next = s->run_prev = nullptr;
+        if ((cfg.demo_end > s->start || cfg.demo_end == 0) && demo_time < s->end) ready_queue_insert(s);
+    }
+}
+
+void frame_render() {
+    // End pass.
+    for (Section* s = run_list; s;) {
+        Section* next = s->run_next;
+        if (demo_time >= s->end) {
+            run_list_unlink(s);
+            section_call(s, HOOK_END);
+        }
+        s = next;
+    }
+    // Start pass; the queue is ordered by start, so it stops at the first future section.
+    for (Section* s = ready_queue; s;) {
+        if (demo_time < s->start) break;
+        Section* next = s->queue_next;
+        ready_queue_unlink(s);
+        if (demo_time < s->end) {
+            s->run_time = demo_time - s->start;
+            section_call(s, HOOK_INIT);
+            run_list_insert(s);
+        }
+        s = next;
+    }
+    frame_begin(true);
+    // Exec pass.
+    for (Section* s = run_list; s; s = s->run_next) {
+        if (demo_time < s->end) {
+            tex_reset_binding();
+            current_section = s;
+            if (s->enabled) section_call(s, HOOK_EXEC);
+            s->run_time = demo_time - s->start;
+        } else {
+            log_warning("Finished section not detected");
+        }
+    }
+    frame_begin(false);
+    // The recorded frame is what the window shows (after the low-quality
+    // upscale and the letterbox lines), without the overlays.
+    frame_end();
+    if (cfg.record) record_frame();
+    if (cfg.fps || cfg.timing) overlay_draw();
+    frame_present();
+}
+
+void demo_frame() {
+    mouse_update();
+    if (cfg.demo_end > 0 && cfg.demo_end < demo_time) {
+        if (cfg.loop) {
+            demo_restart();
+        } else if (cfg.debug) {
+            demo_time = cfg.demo_end;
+            demo_pause();
+        } else {
+            quit_requested = true;
+            return;
+        }
+    }
+    if (play_state == PLAY_PLAYING) {
+        frame_render();
+        time_advance();
+    } else {
+        frame_render();
+        time_hold();
+        if (play_state & PLAY_REWIND) {
+            demo_time -= 10 * frame_duration;
+            if (demo_time < cfg.demo_start) {
+                demo_time = cfg.demo_start;
+                demo_pause();
+            }
+        } else if (play_state & PLAY_FORWARD) {
+            demo_time += 10 * frame_duration;
+            if (cfg.demo_end > 0 && cfg.demo_end < demo_time) {
+                demo_time = cfg.demo_end;
+                demo_pause();
+            }
+        }
+        timeline_rebuild();
+    }
+    glColor4f(1, 1, 1, 1);
+    if (cfg.sound) snd_update();
+}
+
+void main_loop() {
+    log_raw("\n%s", LOG_SEPARATOR);
+    log_raw("main demo loop!\n");
+    log_raw("\n%s", LOG_SEPARATOR);
+    play_state = PLAY_PLAYING;
+    SDL_Event event;
+    while (!quit_requested) {
+        if (SDL_PollEvent(&event)) {
+            event_dispatch(event);
+        } else {
+            demo_frame();
+        }
+    }
+}

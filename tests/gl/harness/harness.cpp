@@ -1,0 +1,205 @@
+#include "harness/harness.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace harness {
+
+namespace {
+
+void make_parents(const std::string& path) {
+    for (size_t i = 1; i < path.size(); i++) {
+        if (path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
+    }
+}
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'') q += "'\\''"; else q += c;
+    }
+    return q + "'";
+}
+
+}  // namespace
+
+int shell(const std::string& command) {
+    int status = system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Production::Production() {
+    char tmpl[] = "/tmp/vantor-test-XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    if (!d) ADD_FAILURE() << "cannot create a temporary folder";
+    dir_ = d ? d : "/tmp";
+}
+
+Production::~Production() {
+    if (getenv("VANTOR_KEEP_TEST_DIRS")) return;
+    shell("rm -rf " + quote(dir_));
+}
+
+void Production::write(const std::string& rel, const std::string& text) {
+    std::string p = path(rel);
+    make_parents(p);
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+void Production::picture(const std::string& rel, int w, int h,
+                         const std::function<Rgba(int x, int y)>& fn, bool alpha) {
+    Image img;
+    img.width = w;
+    img.height = h;
+    img.pixels.resize(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) img.pixels[static_cast<size_t>(y) * w + x] = fn(x, y);
+    }
+    std::string p = path(rel);
+    make_parents(p);
+    if (!tga_write(p, img, alpha)) ADD_FAILURE() << "cannot write " << p;
+}
+
+void Production::solid(const std::string& rel, int w, int h, Rgba colour, bool alpha) {
+    picture(rel, w, h, [colour](int, int) { return colour; }, alpha);
+}
+
+void Production::copy_from_source(const std::string& source_rel, const std::string& rel) {
+    std::string p = path(rel);
+    make_parents(p);
+    std::string src = std::string(VANTOR_SOURCE_DIR) + "/" + source_rel;
+    if (shell("cp " + quote(src) + " " + quote(p)) != 0) ADD_FAILURE() << "cannot copy " << src;
+}
+
+void Production::font() {
+    std::string src = std::string(VANTOR_SOURCE_DIR) + "/data/fonts/font.tga";
+    if (access(src.c_str(), R_OK) == 0) {
+        copy_from_source("data/fonts/font.tga", "data/fonts/font.tga");
+    } else {
+        solid("data/fonts/font.tga", 256, 256, Rgba{255, 255, 255, 255}, true);
+    }
+}
+
+void Production::loading_section() {
+    solid("data/loading/back.tga", 4, 4, Rgba{0, 0, 0, 255});
+    solid("data/loading/front.tga", 4, 4, Rgba{0, 0, 0, 255});
+    write("loading.dsq",
+          "[loading]\n"
+          "start 0\n"
+          "end 0.001\n"
+          "layer 0\n"
+          "string data/loading/back.tga\n"
+          "string data/loading/front.tga\n"
+          "param 0 0 0 0  0.1 0.1 0.9 0.15\n"
+          "param 0 0 0 0  0.1 0.1 0.9 0.15  0.001\n");
+}
+
+void Production::zip_folder(const std::string& rel, const std::string& archive_name) {
+    std::string cmd = "cd " + quote(path(rel)) + " && zip -qr " + quote(path(archive_name)) + " . && cd / && rm -rf " +
+                      quote(path(rel));
+    if (shell(cmd) != 0) ADD_FAILURE() << "zip failed for " << rel;
+}
+
+Image RunResult::frame(size_t i) const {
+    Image img;
+    std::string error;
+    if (i >= frames.size()) {
+        ADD_FAILURE() << "frame " << i << " not recorded (" << frames.size() << " frames)";
+        return img;
+    }
+    if (!tga_read(frames[i], img, &error)) ADD_FAILURE() << error;
+    return img;
+}
+
+RunResult Production::run(const RunOptions& options) const {
+    RunResult result;
+    std::string out_path = dir_ + "/.stdout", err_path = dir_ + "/.stderr";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        for (const std::string& e : options.env) putenv(const_cast<char*>(strdup(e.c_str())));
+        std::vector<std::string> args{VANTOR_BIN};
+        if (options.args.empty()) args.push_back(dir_); else args.insert(args.end(), options.args.begin(), options.args.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(VANTOR_BIN, argv.data());
+        _exit(127);
+    }
+    if (options.while_running) options.while_running(pid);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+    int status = 0;
+    for (;;) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            result.timed_out = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    result.exit_code = !result.timed_out && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = read_all(out_path);
+    result.err = read_all(err_path);
+    std::string video = dir_ + "/video";
+    if (DIR* d = opendir(video.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 4 && n.substr(n.size() - 4) == ".tga") result.frames.push_back(video + "/" + n);
+        }
+        closedir(d);
+    }
+    std::sort(result.frames.begin(), result.frames.end());
+    return result;
+}
+
+std::string wait_for_window(const std::string& name, int timeout_seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        FILE* p = popen(("xdotool search --name " + quote(name) + " 2>/dev/null").c_str(), "r");
+        char buf[64] = "";
+        bool got = p && fgets(buf, sizeof buf, p);
+        if (p) pclose(p);
+        if (got) {
+            std::string id(buf);
+            while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
+            if (!id.empty()) return id;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
+}
+
+void send_key(const std::string& window, const std::string& key) {
+    shell("xdotool windowactivate --sync " + window + " >/dev/null 2>&1; xdotool key --window " + window + " " +
+          quote(key) + " >/dev/null 2>&1");
+}
+
+}  // namespace harness

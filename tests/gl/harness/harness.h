@@ -1,0 +1,92 @@
+// Headless harness for whole-engine tests: writes a small production into a
+// temporary folder, runs build/vantor on it (under the display of the
+// surrounding xvfb-run, with SDL's dummy audio driver unless told otherwise)
+// and hands back the exit code, both output streams and the recorded frames.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+struct Rgba {
+    uint8_t r = 0, g = 0, b = 0, a = 255;
+    bool operator==(const Rgba& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+};
+
+// A decoded picture, rows from the top.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<Rgba> pixels;
+    Rgba at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// Reads an uncompressed or run-length TGA of 24 or 32 bits. False (with
+// `error` set) when the file is missing or malformed.
+bool tga_read(const std::string& path, Image& out, std::string* error = nullptr);
+// Writes a picture as an uncompressed TGA (32 bits when `alpha`, else 24).
+bool tga_write(const std::string& path, const Image& image, bool alpha);
+
+struct RunOptions {
+    std::vector<std::string> env;         // extra NAME=VALUE entries
+    std::vector<std::string> args;        // replaces the data folder argument when not empty
+    int timeout_seconds = 120;            // the engine is killed after this
+    // Runs in the test while the engine runs (for example to send keys); the
+    // engine's pid is passed.
+    std::function<void(pid_t)> while_running;
+};
+
+struct RunResult {
+    int exit_code = -1;     // -1: killed by a signal or the timeout
+    bool timed_out = false;
+    std::string out, err;   // standard output and error
+    std::vector<std::string> frames;  // recorded frame paths, in order
+    Image frame(size_t i) const;      // decoded; fails the test when unreadable
+};
+
+class Production {
+public:
+    Production();
+    ~Production();
+    Production(const Production&) = delete;
+    Production& operator=(const Production&) = delete;
+
+    const std::string& dir() const { return dir_; }
+    std::string path(const std::string& rel) const { return dir_ + "/" + rel; }
+
+    // Writes a text file (creating folders).
+    void write(const std::string& rel, const std::string& text);
+    // Writes a picture as TGA.
+    void picture(const std::string& rel, int w, int h, const std::function<Rgba(int x, int y)>& fn,
+                 bool alpha = false);
+    void solid(const std::string& rel, int w, int h, Rgba colour, bool alpha = false);
+    // Copies a file from the source tree (for example the shipped font).
+    void copy_from_source(const std::string& source_rel, const std::string& rel);
+    // Writes the loading section every production needs: two black pictures,
+    // no visible bar, running from 0 to 0.001 s.
+    void loading_section();
+    // Writes the shipped overlay font into data/fonts/font.tga.
+    void font();
+    // Packs a folder of the production into a zip archive next to it and
+    // removes the folder (so the archive stands in for it).
+    void zip_folder(const std::string& rel, const std::string& archive_name);
+
+    RunResult run(const RunOptions& options = {}) const;
+
+private:
+    std::string dir_;
+};
+
+// Runs a shell command; returns its exit status.
+int shell(const std::string& command);
+// Polls until a window whose name contains `name` exists, then returns its id
+// ("" after the timeout).
+std::string wait_for_window(const std::string& name, int timeout_seconds = 30);
+// Sends a key (xdotool key names) to a window.
+void send_key(const std::string& window, const std::string& key);
+
+}  // namespace harness
