@@ -250,6 +250,9 @@ size_t tga_encode(const uint8_t* pixels, int width, int height, bool compress, u
 // The same into a vector, sized to the file.
 void tga_encode(const uint8_t* pixels, int width, int height, bool compress,
                 std::vector<uint8_t>& out, TgaLayout layout = TGA_RGB);
+// Writes `size` bytes as a whole file in one call; false, silently, when it
+// cannot be created or written.
+bool tga_write_file(const char* path, const uint8_t* data, size_t size);
 // Writes a TGA file (a plain file relative to the working directory) from
 // red, green, blue pixels, rows bottom to top. Returns false, silently, when
 // the file cannot be created or written.

@@ -1,0 +1,37 @@
+// Graphics platform internals shared by the files of this folder only.
+#pragma once
+
+#include <GL/glew.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "gfx/gfx.h"
+
+struct SDL_RWops;
+struct SDL_Window;
+
+// A read stream over a data file (plain folder or zip archive alike); null
+// when the file cannot be opened. Closing the stream closes the file.
+SDL_RWops* data_file_rwops(const char* path);
+
+// Entry points fetched by the capability probe (before GLEW starts), kept for
+// the engine's own calls.
+struct GlEntryPoints {
+    PFNGLACTIVETEXTUREARBPROC ActiveTextureARB = nullptr;
+    PFNGLCLIENTACTIVETEXTUREARBPROC ClientActiveTextureARB = nullptr;
+    PFNGLMULTITEXCOORD2FARBPROC MultiTexCoord2fARB = nullptr;
+    PFNGLMULTITEXCOORD2FVARBPROC MultiTexCoord2fvARB = nullptr;
+    PFNGLMULTITEXCOORD3FARBPROC MultiTexCoord3fARB = nullptr;
+    PFNGLMULTITEXCOORD3FVARBPROC MultiTexCoord3fvARB = nullptr;
+    PFNGLMULTITEXCOORD4FARBPROC MultiTexCoord4fARB = nullptr;
+    PFNGLMULTITEXCOORD4FVARBPROC MultiTexCoord4fvARB = nullptr;
+    PFNGLCOMPRESSEDTEXIMAGE2DARBPROC CompressedTexImage2DARB = nullptr;
+    PFNGLLOCKARRAYSEXTPROC LockArraysEXT = nullptr;
+    PFNGLUNLOCKARRAYSEXTPROC UnlockArraysEXT = nullptr;
+    PFNGLBLENDEQUATIONEXTPROC BlendEquationEXT = nullptr;
+};
+extern GlEntryPoints gl_entry;
+
+// The window, for the buffer swap; null before video_init.
+SDL_Window* video_window();

@@ -1,0 +1,150 @@
+// The default GL state every section starts from, and the small drawing
+// helpers the effect, image and 3D sections share.
+#include "gfx/gfx_internal.h"  // first: GLEW before any GL header
+
+#include <GL/glu.h>
+
+
+namespace {
+const char* gl_error_text(GLenum error) {
+    return reinterpret_cast<const char*>(gluErrorString(error));
+}
+}  // namespace
+
+void gl_default_state() {
+    GLenum error = glGetError();
+    if (error != GL_NO_ERROR && cfg.debug) {
+        log_warning("Error before init OpenGL state: %s", gl_error_text(error));
+    }
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 0);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_TEXTURE_2D);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glShadeModel(GL_FLAT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    if (cfg.gl_multisampling && gl_caps.multisample) glEnable(GL_MULTISAMPLE_ARB);
+    error = glGetError();
+    if (error != GL_NO_ERROR) {
+        log_error("Error setting OpenGL default state: %s", gl_error_text(error));
+    }
+    GeometryInput in{cfg.gl_width, cfg.gl_height, cfg.gl_panoramic != 0, cfg.gl_lowquality != 0,
+                     cfg.gl_rttWidth, cfg.gl_rttHeight};
+    render_geometry = render_geometry_compute(in, render_geometry.aspectRatio);
+}
+
+void ortho_push() {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, 1, 0, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+void ortho_pop() {
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void draw_quad() {
+    glBegin(GL_QUADS);
+    glVertex2f(-0.005f, -0.005f);
+    glVertex2f(1.005f, -0.005f);
+    glVertex2f(1.005f, 1.005f);
+    glVertex2f(-0.005f, 1.005f);
+    glEnd();
+}
+
+void draw_quad_rtt() {
+    const float u = render_geometry.rttCoordU, v = render_geometry.rttCoordV;
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(0, 0);
+    glTexCoord2f(u, 0);
+    glVertex2f(1, 0);
+    glTexCoord2f(u, v);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, v);
+    glVertex2f(0, 1);
+    glEnd();
+}
+
+void camera_set_view(Camera& camera) {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    if (camera.roll != 0) glRotatef(-camera.roll, 0, 0, 1);
+    glRotatef(-camera.angles[0], 1, 0, 0);
+    glRotatef(-camera.angles[2], 0, 0, 1);
+    glRotatef(-camera.angles[1], 0, 1, 0);
+    gluLookAt(camera.position[0] + camera.offset[0], camera.position[1] + camera.offset[1],
+              camera.position[2] + camera.offset[2], camera.target[0] + camera.offset[0],
+              camera.target[1] + camera.offset[1], camera.target[2] + camera.offset[2], 0, 1, 0);
+    GLfloat m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    for (int row = 0; row < 3; ++row) {
+        camera.basis[row][0] = m[row];
+        camera.basis[row][1] = m[row + 4];
+        camera.basis[row][2] = m[row + 8];
+    }
+}
+
+void camera_set_projection(const Camera& camera) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(camera.fov, camera.aspect, camera.near_plane, camera.far_plane);
+}
+
+void draw_axes() {
+    if (!cfg.debug || !cfg.timing) return;
+    glDisable(GL_TEXTURE_2D);
+    glLineWidth(3);
+    glBegin(GL_LINES);
+    glColor4f(1, 0, 0, 1);
+    glVertex3f(0, 0, 0);
+    glVertex3f(1, 0, 0);
+    glColor4f(0, 1, 0, 1);
+    glVertex3f(0, 0, 0);
+    glVertex3f(0, 1, 0);
+    glColor4f(0, 0, 1, 1);
+    glVertex3f(0, 0, 0);
+    glVertex3f(0, 0, 1);
+    glEnd();
+    glLineWidth(1);
+    glEnable(GL_TEXTURE_2D);
+    glColor4f(1, 1, 1, 1);
+}
+
+void multitex_enable() {
+    tex_reset_binding();
+    if (!gl_entry.ActiveTextureARB || !gl_entry.ClientActiveTextureARB) return;
+    for (int unit = 0; unit < 4; ++unit) {
+        gl_entry.ActiveTextureARB(GL_TEXTURE0_ARB + unit);
+        gl_entry.ClientActiveTextureARB(GL_TEXTURE0_ARB + unit);
+        glEnable(GL_TEXTURE_2D);
+    }
+}
+
+void multitex_disable() {
+    if (gl_entry.ActiveTextureARB && gl_entry.ClientActiveTextureARB) {
+        for (int unit = 3; unit >= 0; --unit) {
+            gl_entry.ActiveTextureARB(GL_TEXTURE0_ARB + unit);
+            gl_entry.ClientActiveTextureARB(GL_TEXTURE0_ARB + unit);
+            glDisable(GL_TEXTURE_2D);
+        }
+    }
+    glEnable(GL_TEXTURE_2D);
+    tex_reset_binding();
+}
