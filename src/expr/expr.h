@@ -231,6 +231,3 @@ void expr_holder_set_engine(ExpressionHolder* holder, const double (&values)[EXP
 int expression_compile(ExpressionHolder* holder);
 // Stores t, tend, beat, fps, vpWidth, vpHeight, rttWidth and rttHeight.
 void expression_set_engine_vars(ExpressionHolder* holder);
-// The render viewport in pixels for vpWidth and vpHeight. The glue defines a
-// weak fallback (the configured window size); the graphics module overrides it.
-void expr_engine_viewport(int* width, int* height);

@@ -17,11 +17,18 @@ inline int eval_pair(const ExpressionObject* o, const ExpressionNode* args, doub
 }
 
 // The operator bodies, shared by the inline shortcuts and the routines.
+// Statements are mostly assignments: those run here, saving a call each.
 inline int run_sequence(const ExpressionObject* o, const ExpressionNode* args, int count,
                         double* result) {
     for (int i = 0; i < count; ++i) {
-        int code = expr_eval_arg(o, &args[i], result);
-        if (code) return code;
+        const ExpressionNode* a = &args[i];
+        int code;
+        if (a->kind == EXPR_NODE_ASSIGNMENT) {
+            if ((code = expr_eval_arg(o, &a->args[0], result))) return code;
+            *a->variable = *result;
+        } else if ((code = expr_eval_arg(o, a, result))) {
+            return code;
+        }
     }
     return EXPR_OK;
 }
