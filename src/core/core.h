@@ -184,6 +184,9 @@ struct SectionType {
 
 constexpr int SECTION_TYPE_COUNT = 41;
 extern const SectionType SectionTypeTable[SECTION_TYPE_COUNT];
+// The table hooks are called through; SectionTypeTable unless a test drives
+// the timeline with a table of its own (same names, same order).
+extern const SectionType* section_types;
 enum {
     SECTION_LOADING = 0,
     SECTION_EFX_REPEAT = 1,
@@ -294,6 +297,10 @@ void loader_run();
 void main_loop();
 void demo_frame();
 void frame_render();
+// The two halves of frame_render that need no GL: ending and starting
+// sections, and running the exec hooks in layer order.
+void timeline_step();
+void timeline_exec();
 void timeline_rebuild();
 void timeline_reset();
 void clock_reset();

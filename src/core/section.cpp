@@ -5,6 +5,7 @@
 
 #include "core/core.h"
 
+const SectionType* section_types = SectionTypeTable;
 Section* current_section = nullptr;
 Section* section_list = nullptr;
 Section* ready_queue = nullptr;
@@ -27,7 +28,7 @@ const char* section_type_name(const Section* s) {
 
 void section_call(Section* s, HookKind kind) {
     if (!s || s->type < 0 || s->type >= SECTION_TYPE_COUNT) return;
-    const SectionType& t = SectionTypeTable[s->type];
+    const SectionType& t = section_types[s->type];
     SectionHook hook = nullptr;
     switch (kind) {
         case HOOK_PRELOAD: hook = t.preload; break;

@@ -76,7 +76,7 @@ void timeline_rebuild() {
     }
 }
 
-void frame_render() {
+void timeline_step() {
     // End pass.
     for (Section* s = run_list; s;) {
         Section* next = s->run_next;
@@ -98,8 +98,9 @@ void frame_render() {
         }
         s = next;
     }
-    frame_begin(true);
-    // Exec pass.
+}
+
+void timeline_exec() {
     for (Section* s = run_list; s; s = s->run_next) {
         if (demo_time < s->end) {
             tex_reset_binding();
@@ -110,6 +111,12 @@ void frame_render() {
             log_warning("Finished section not detected");
         }
     }
+}
+
+void frame_render() {
+    timeline_step();
+    frame_begin(true);
+    timeline_exec();
     frame_begin(false);
     // The recorded frame is what the window shows (after the low-quality
     // upscale and the letterbox lines), without the overlays.

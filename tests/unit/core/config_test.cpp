@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "capture.h"
+
+TEST(Config, ThirtyKeysInOrderWithTheirTypesAndDefaults) {
+    const char* names[CONFIG_KEY_COUNT] = {
+        "demo_name", "config_dialog", "fps", "timing", "debug", "record", "record_fps", "compress_tga",
+        "loop", "sound", "bpm", "bench", "demo_start", "demo_end", "slave", "gl_fullscreen", "gl_panoramic",
+        "gl_info", "gl_width", "gl_height", "gl_bpp", "gl_zbuffer", "gl_stencil", "gl_accum",
+        "gl_multisampling", "gl_rttWidth", "gl_rttHeight", "gl_lowquality", "gl_gamma", "texture_detail"};
+    for (int i = 0; i < CONFIG_KEY_COUNT; i++) EXPECT_STREQ(config_keys[i].name, names[i]);
+
+    Config defaults;
+    EXPECT_EQ(defaults.demo_name, "Maltrove");
+    EXPECT_EQ(defaults.record_fps, 25.0f);
+    EXPECT_EQ(defaults.sound, 1);
+    EXPECT_EQ(defaults.bpm, 120.0f);
+    EXPECT_EQ(defaults.demo_end, 20.0f);
+    EXPECT_EQ(defaults.gl_panoramic, 1);
+    EXPECT_EQ(defaults.gl_width, 640);
+    EXPECT_EQ(defaults.gl_height, 480);
+    EXPECT_EQ(defaults.gl_bpp, 32);
+    EXPECT_EQ(defaults.gl_zbuffer, 16);
+    EXPECT_EQ(defaults.gl_rttWidth, 1024);
+    EXPECT_EQ(defaults.gl_rttHeight, 512);
+    EXPECT_EQ(defaults.gl_gamma, 1.0f);
+    EXPECT_EQ(defaults.texture_detail, 5);
+    EXPECT_EQ(config_keys[0].type, CONFIG_STRING);
+    EXPECT_EQ(config_keys[6].type, CONFIG_FLOAT);
+    EXPECT_EQ(config_keys[28].type, CONFIG_FLOAT);
+    EXPECT_EQ(config_keys[29].type, CONFIG_INT);
+}
+
+TEST(Config, VideoDefaultsResetTheVideoKeysOnly) {
+    cfg.gl_width = 1;
+    cfg.gl_gamma = 3;
+    cfg.texture_detail = 2;
+    video_defaults();
+    EXPECT_EQ(cfg.gl_width, 640);
+    EXPECT_EQ(cfg.gl_gamma, 1.0f);
+    EXPECT_EQ(cfg.texture_detail, 2);  // not a video default
+    cfg.texture_detail = 5;
+}
+
+TEST(Config, ValuesScanByTypeAndBadValuesKeepTheOldOne) {
+    Config saved = cfg;
+    EXPECT_TRUE(config_set("DEBUG", "1.9"));
+    EXPECT_EQ(cfg.debug, 1);
+    EXPECT_TRUE(config_set("demo_end", "abc"));
+    EXPECT_EQ(cfg.demo_end, saved.demo_end);
+    EXPECT_TRUE(config_set("demo_end", "12.5"));
+    EXPECT_EQ(cfg.demo_end, 12.5f);
+    EXPECT_TRUE(config_set("demo_name", "My Demo ; not a comment "));
+    EXPECT_EQ(cfg.demo_name, "My Demo ; not a comment ");
+    EXPECT_FALSE(config_set("no_such_key", "1"));
+    cfg = saved;
+}
+
+TEST(CommandLine, DataFolderFromTheArgumentOrTheProgramPath) {
+    struct Case {
+        std::vector<const char*> argv;
+        const char* folder;
+    } cases[] = {
+        {{"/opt/demo/vantor", "/data/prod"}, "/data/prod"},
+        {{"/opt/demo/vantor"}, "/opt/demo"},
+        {{"vantor"}, "."},
+        {{"./vantor"}, "."},
+        {{"/vantor"}, "/"},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv;
+        for (const char* a : c.argv) argv.push_back(const_cast<char*>(a));
+        parse_command_line(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(data_folder, c.folder) << c.argv[0];
+        EXPECT_EQ(arg_count, static_cast<int>(argv.size()));
+    }
+}
+
+TEST(LoadFile, ReadsWholeFilesAndReportsMissingOnes) {
+    LogCapture capture;
+    cfg.debug = 1;
+    char path[] = "/tmp/vantor-loadfile-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "abc\0def", 7), 7);
+    close(fd);
+    long size = 0;
+    char* text = loadFile(path, &size);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(size, 7);
+    EXPECT_EQ(memcmp(text, "abc\0def\0", 8), 0);
+    free(text);
+    EXPECT_EQ(file_size(path), 7);
+    unlink(path);
+    EXPECT_EQ(loadFile("/tmp/no/such/file"), nullptr);
+    EXPECT_EQ(file_size("/tmp/no/such/file"), -1);
+    EXPECT_EQ(capture.err,
+              "Error: loadFile: File error: '/tmp/no/such/file'\nError: loadFile: File error: '/tmp/no/such/file'\n");
+    // A folder opens but is not a file.
+    EXPECT_EQ(loadFile("/tmp"), nullptr);
+    cfg.debug = 0;
+}

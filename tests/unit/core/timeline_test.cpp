@@ -1,0 +1,194 @@
+// The loader's played window and queue order, and the timeline's ordering
+// rules, driven through a type table whose hooks record what ran.
+#include <gtest/gtest.h>
+
+#include "capture.h"
+
+namespace {
+
+std::vector<std::string> calls;
+
+void record(const char* what) {
+    const Section* s = current_section;
+    calls.push_back(std::string(what) + ":" + (s ? s->id : "-"));
+}
+void h_preload() { calls.push_back("preload"); }
+void h_load() { record("load"); }
+void h_init() { record("init"); }
+void h_exec() { record("exec"); }
+void h_end() { record("end"); }
+
+SectionType test_table[SECTION_TYPE_COUNT];
+
+struct TimelineTest : ::testing::Test {
+    LogCapture capture;
+    Config saved = cfg;
+    void SetUp() override {
+        for (int i = 0; i < SECTION_TYPE_COUNT; i++)
+            test_table[i] = {SectionTypeTable[i].name, h_preload, h_load, h_init, h_exec, h_end};
+        section_types = test_table;
+        section_list_clear();
+        calls.clear();
+        cfg.sound = 0;
+        cfg.debug = 0;
+        cfg.slave = 0;
+        cfg.demo_start = 0;
+        cfg.demo_end = 20;
+    }
+    void TearDown() override {
+        section_types = SectionTypeTable;
+        section_list_clear();
+        cfg = saved;
+    }
+    void parse(const std::string& text) { script_parse(text.data(), text.size(), "t.dsq"); }
+    // A section block of type image with an id.
+    static std::string block(const char* id, float start, float end, int layer = 0, const char* extra = "") {
+        char buf[256];
+        snprintf(buf, sizeof buf, "[image]\nid %s\nstart %g\nend %g\nlayer %d\n%s", id, start, end, layer, extra);
+        return buf;
+    }
+    void load() {
+        timeline_reset();
+        loader_run();
+    }
+    std::vector<std::string> queue_ids() const {
+        std::vector<std::string> ids;
+        for (Section* s = ready_queue; s; s = s->queue_next) ids.push_back(s->id);
+        return ids;
+    }
+    void frame(float t) {
+        demo_time = t;
+        timeline_step();
+        timeline_exec();
+    }
+};
+
+using Ids = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(TimelineTest, PlayedWindowDecidesWhatLoads) {
+    struct Case {
+        int slave;
+        float demo_start, demo_end;
+        Ids loaded;
+    } cases[] = {
+        {0, 10, 20, {"c"}},              // 0-10 ends at the start; 20-30 starts at the end
+        {0, 10, 0, {"c", "b"}},          // no end: everything ending after the start
+        {1, 10, 20, {"a", "c", "b"}},    // slave mode loads everything
+    };
+    for (const Case& c : cases) {
+        section_list_clear();
+        calls.clear();
+        cfg.slave = c.slave;
+        cfg.demo_start = c.demo_start;
+        cfg.demo_end = c.demo_end;
+        parse("[loading]\nid L\nstart 100\nend 101\n" + block("a", 0, 10) + block("b", 20, 30) + block("c", 19, 25));
+        load();
+        Ids loads;
+        for (const std::string& call : calls)
+            if (call.rfind("load:", 0) == 0 && call != "load:L") loads.push_back(call.substr(5));
+        EXPECT_EQ(loads, c.loaded) << "slave " << c.slave << " window " << c.demo_start << "-" << c.demo_end;
+    }
+}
+
+TEST_F(TimelineTest, LoaderRunsTheLoadingScreenThenPreloadsThenLoadsInStartOrder) {
+    parse("[loading]\nid old\nstart 50\nend 51\n");
+    parse("[loading]\nid L\nstart 50\nend 51\n" + block("late", 5, 6) + block("first", 1, 2) + block("tieA", 3, 4) +
+          block("tieB", 3, 4));
+    cfg.demo_end = 20;
+    load();
+    // The most recently parsed loading section draws; equal starts keep parse order.
+    EXPECT_EQ(queue_ids(), (Ids{"first", "tieA", "tieB", "late"}));
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls[0], "preload");
+    EXPECT_EQ(calls[1], "load:L");
+    EXPECT_EQ(calls[2], "init:L");
+    EXPECT_EQ(calls[3], "exec:L");
+    EXPECT_EQ(load_preload_total, 40);
+    EXPECT_EQ(load_section_total, 4);
+    EXPECT_EQ(load_done, 44);
+    size_t preloads = 0;
+    for (const std::string& c : calls) preloads += c == "preload";
+    EXPECT_EQ(preloads, 41u);  // the loading type's own, then types 1 to 40
+    EXPECT_EQ(calls.back(), "end:L");
+}
+
+TEST_F(TimelineTest, SameLayerAndStartTheLaterParsedRunsFirst) {
+    parse("[loading]\nid L\nstart 50\nend 51\n" + block("one", 0, 5, 1) + block("two", 0, 5, 1) +
+          block("under", 0, 5, 0));
+    load();
+    calls.clear();
+    frame(0.5f);
+    EXPECT_EQ(calls, (Ids{"init:one", "init:two", "init:under", "exec:under", "exec:two", "exec:one"}));
+}
+
+TEST_F(TimelineTest, SectionsEndStartAndSkipByTime) {
+    parse("[loading]\nid L\nstart 50\nend 51\n" + block("blink", 1.01f, 1.02f) + block("off", 0, 2, 0, "enabled 0\n") +
+          block("late", 1.5f, 3));
+    load();
+    calls.clear();
+    frame(1.0f);
+    frame(1.04f);  // "blink" fell between two frames: never started
+    frame(2.0f);   // "off" ends, "late" starts
+    EXPECT_EQ(calls, (Ids{"init:off", "end:off", "init:late", "exec:late"}));
+    // run_time is written after exec.
+    EXPECT_FLOAT_EQ(ready_queue == nullptr ? run_list->run_time : -1, 0.5f);
+}
+
+TEST_F(TimelineTest, PauseRebuildsAndRestartsEveryRunningSection) {
+    parse("[loading]\nid L\nstart 50\nend 51\n" + block("a", 0, 10) + block("b", 5, 9) + block("c", 8, 9));
+    load();
+    frame(0);
+    frame(7.5f);
+    calls.clear();
+    demo_pause();
+    timeline_rebuild();
+    EXPECT_EQ(play_state, PLAY_PAUSED);
+    EXPECT_EQ(time_step, 0.0f);
+    frame(7.5f);
+    EXPECT_EQ(calls, (Ids{"end:b", "end:a", "init:a", "init:b", "exec:b", "exec:a"}));
+    EXPECT_EQ(queue_ids(), (Ids{"c"}));
+}
+
+TEST_F(TimelineTest, ClockAdvancesByTheRecordStepAndAveragesFps) {
+    cfg.record = 1;
+    cfg.record_fps = 25;
+    timeline_reset();
+    for (int i = 0; i < 10; i++) time_advance();
+    EXPECT_NEAR(demo_time, 0.4f, 1e-5);
+    EXPECT_FLOAT_EQ(frame_duration, 0.04f);
+    EXPECT_EQ(frame_count, 10u);
+    EXPECT_NEAR(fps_average, 25.0f, 0.01f);  // 8 frames made 0.32 s > 0.3 s
+    cfg.record = 0;
+}
+
+TEST(SectionTypes, TableHasFortyOneTypesInOrder) {
+    const char* names[SECTION_TYPE_COUNT] = {
+        "loading", "efxRepeat", "efxAccum", "efxBlackWhite", "efxBoxBlur", "efxColor", "efxDeform",
+        "efxFader", "efxFog", "efxGlow", "efxHighPassFilter", "efxInverse", "efxMotionBlur",
+        "efxMotionBlurAccum", "efxRadialBlur", "efxRadialGlow", "efxRenderMesh", "efxRenderMesh2",
+        "efxSwirl", "efxViewport", "background", "camera", "image", "image2D", "imageMatrix", "imagePart",
+        "light", "macroBox", "objectMorph", "objectShader", "objectShader2", "paintex", "particleMatrix2",
+        "particleTex", "pathway", "ray", "sound", "saveBuffer", "renderBuffer", "glslshaderbind",
+        "glslshaderunbind"};
+    for (int i = 0; i < SECTION_TYPE_COUNT; i++) {
+        EXPECT_STREQ(SectionTypeTable[i].name, names[i]);
+        EXPECT_EQ(section_type_find(names[i]), i);
+        const SectionType& t = SectionTypeTable[i];
+        for (SectionHook h : {t.preload, t.load, t.init, t.exec, t.end}) EXPECT_NE(h, nullptr) << names[i];
+    }
+    EXPECT_EQ(section_type_find("IMAGE"), 22);
+    EXPECT_EQ(section_type_find("imagex"), -1);
+}
+
+TEST(SectionTypes, AlphaReferenceMovesLinearly) {
+    Section s;
+    s.alpha_from = 0;
+    s.alpha_to = 1;
+    s.duration = 4;
+    s.run_time = 2;
+    EXPECT_FLOAT_EQ(section_alpha_ref(s), 0.5f);
+    s.duration = 0;  // no division by zero
+    EXPECT_FLOAT_EQ(section_alpha_ref(s), 1.0f);
+}
