@@ -117,9 +117,14 @@ enum ExprNodeKind : uint8_t {
     EXPR_NODE_ASSIGNMENT = 4,
 };
 
-// One node of a parsed tree, 32 bytes. A call's value arguments lie side by
+struct ExprProgram;   // private: the compiled form of a subtree
+struct ExprCompiled;  // private: all compiled forms of one object
+
+// One node of a parsed tree, 40 bytes. A call's value arguments lie side by
 // side in `args`; an assignment's one child is args[0] and its target is
-// `variable`. A node owns its argument arrays.
+// `variable`. A node owns its argument arrays. Statements and the arguments
+// routines evaluate themselves also carry a compiled `program`, which the
+// evaluator runs instead of walking the subtree (same order, same results).
 struct ExpressionNode {
     uint8_t kind = 0;         // ExprNodeKind
     uint8_t op = 0;           // evaluator's shortcut for the internal routines (0 = none)
@@ -132,6 +137,7 @@ struct ExpressionNode {
     };
     ExpressionNode* args = nullptr;
     double** refs = nullptr;  // call: reference arguments
+    const ExprProgram* program = nullptr;
     ExpressionNode() : value(0.0) {}
 };
 
@@ -141,6 +147,7 @@ struct ExpressionObject {
     VariableList* variables = nullptr;
     ConstantList* constants = nullptr;
     ExpressionNode* root = nullptr;
+    ExprCompiled* compiled = nullptr;  // owned; null leaves evaluation to the tree walk
     bool parsed = false;
     bool failed = false;
 };

@@ -29,14 +29,6 @@ bool counts_ok(const ExpressionNode* args, int count, int ref_count, int min, in
     return ref_count == 0 && count >= min && (max < 0 || count <= max) && (count == 0 || args);
 }
 
-bool math_error(double r, double a) {
-    return (std::isnan(r) && !std::isnan(a)) || (std::isinf(r) && std::isfinite(a));
-}
-bool math_error(double r, double a, double b) {
-    return (std::isnan(r) && !std::isnan(a) && !std::isnan(b)) ||
-           (std::isinf(r) && std::isfinite(a) && std::isfinite(b));
-}
-
 using Compute = int (*)(const double* v, double* r);
 
 // A function of exactly N arguments, all evaluated first, in order.
@@ -60,7 +52,7 @@ int plain1(const double* v, double* r) {
 template <double (*F)(double)>
 int checked1(const double* v, double* r) {
     double x = F(v[0]);
-    if (math_error(x, v[0])) return EXPR_MATH;
+    if (expr_math_error(x, v[0])) return EXPR_MATH;
     *r = x;
     return EXPR_OK;
 }
@@ -72,7 +64,7 @@ int plain2(const double* v, double* r) {
 template <double (*F)(double, double)>
 int checked2(const double* v, double* r) {
     double x = F(v[0], v[1]);
-    if (math_error(x, v[0], v[1])) return EXPR_MATH;
+    if (expr_math_error(x, v[0], v[1])) return EXPR_MATH;
     *r = x;
     return EXPR_OK;
 }
@@ -84,8 +76,6 @@ double m_ipart(double x) { return std::trunc(x); }
 double m_fpart(double x) { return x - std::trunc(x); }
 double m_pow(double a, double b) { return std::pow(a, b); }
 double m_sqrt(double x) { return std::sqrt(x); }
-double m_sin(double x) { return std::sin(x); }
-double m_cos(double x) { return std::cos(x); }
 double m_tan(double x) { return std::tan(x); }
 double m_sinh(double x) { return std::sinh(x); }
 double m_cosh(double x) { return std::cosh(x); }
@@ -167,7 +157,7 @@ int c_clip(const double* v, double* r) {
 int c_clamp(const double* v, double* r) {
     double a = v[0] - v[1], b = v[2] - v[1];
     double w = std::fmod(a, b);
-    if (math_error(w, a, b)) return EXPR_MATH;
+    if (expr_math_error(w, a, b)) return EXPR_MATH;
     *r = w < 0 ? w + v[2] : w + v[1];
     return EXPR_OK;
 }
@@ -225,7 +215,7 @@ int f_poly(const ExpressionObject* o, const ExpressionNode* args, int count, dou
         if ((code = expr_eval_arg(o, &args[i], &c))) return code;
         double e = count - 1 - i;
         double p = std::pow(x, e);
-        failed = failed || math_error(p, x, e);
+        failed = failed || expr_math_error(p, x, e);
         sum += c * p;
     }
     if (failed) return EXPR_MATH;
@@ -302,59 +292,78 @@ struct Builtin {
     const char* name;
     ExprRoutine routine;
     int min_args, max_args;
+    ExprInline inline_form;  // for exactly min_args arguments
 };
 
+// Pure math routines of one or two arguments, with or without the math check.
+template <double (*F)(double)>
+constexpr Builtin p1(const char* name) {
+    return {name, fixed<1, plain1<F>>, 1, 1, {EXPR_OP_FN1, F, nullptr}};
+}
+template <double (*F)(double)>
+constexpr Builtin c1(const char* name) {
+    return {name, fixed<1, checked1<F>>, 1, 1, {EXPR_OP_FN1_CHECKED, F, nullptr}};
+}
+template <double (*F)(double, double)>
+constexpr Builtin p2(const char* name) {
+    return {name, fixed<2, plain2<F>>, 2, 2, {EXPR_OP_FN2, nullptr, F}};
+}
+template <double (*F)(double, double)>
+constexpr Builtin c2(const char* name) {
+    return {name, fixed<2, checked2<F>>, 2, 2, {EXPR_OP_FN2_CHECKED, nullptr, F}};
+}
+
 const Builtin builtins[EXPR_BUILTIN_COUNT] = {
-    {"abs", fixed<1, plain1<m_abs>>, 1, 1},
-    {"mod", fixed<2, checked2<m_fmod>>, 2, 2},
-    {"ipart", fixed<1, plain1<m_ipart>>, 1, 1},
-    {"fpart", fixed<1, plain1<m_fpart>>, 1, 1},
-    {"min", f_extreme<false>, 1, -1},
-    {"max", f_extreme<true>, 1, -1},
-    {"pow", fixed<2, checked2<m_pow>>, 2, 2},
-    {"sqrt", fixed<1, plain1<m_sqrt>>, 1, 1},
-    {"sin", fixed<1, plain1<m_sin>>, 1, 1},
-    {"cos", fixed<1, plain1<m_cos>>, 1, 1},
-    {"tan", fixed<1, plain1<m_tan>>, 1, 1},
-    {"sinh", fixed<1, checked1<m_sinh>>, 1, 1},
-    {"cosh", fixed<1, checked1<m_cosh>>, 1, 1},
-    {"tanh", fixed<1, checked1<m_tanh>>, 1, 1},
-    {"asin", fixed<1, checked1<m_asin>>, 1, 1},
-    {"acos", fixed<1, checked1<m_acos>>, 1, 1},
-    {"atan", fixed<1, plain1<m_atan>>, 1, 1},
-    {"atan2", fixed<2, plain2<m_atan2>>, 2, 2},
-    {"log", fixed<1, plain1<m_log10>>, 1, 1},
-    {"pow10", fixed<1, checked1<m_pow10>>, 1, 1},
-    {"ln", fixed<1, plain1<m_ln>>, 1, 1},
-    {"exp", fixed<1, checked1<m_exp>>, 1, 1},
-    {"logn", fixed<2, c_logn>, 2, 2},
-    {"ceil", fixed<1, plain1<m_ceil>>, 1, 1},
-    {"floor", fixed<1, plain1<m_floor>>, 1, 1},
-    {"rand", fixed<0, c_rand>, 0, 0},
-    {"random", fixed<2, c_random>, 2, 2},
-    {"randomize", fixed<0, c_randomize>, 0, 0},
-    {"srand", fixed<1, c_srand>, 1, 1},
-    {"deg", fixed<1, plain1<m_deg>>, 1, 1},
-    {"rad", fixed<1, plain1<m_rad>>, 1, 1},
-    {"recttopolr", fixed<2, plain2<m_recttopolr>>, 2, 2},
-    {"recttopola", fixed<2, plain2<m_recttopola>>, 2, 2},
-    {"poltorectx", fixed<2, plain2<m_poltorectx>>, 2, 2},
-    {"poltorecty", fixed<2, plain2<m_poltorecty>>, 2, 2},
-    {"if", f_if, 3, 3},
-    {"select", f_select, 3, 4},
-    {"equal", fixed<2, plain2<m_equal>>, 2, 2},
-    {"above", fixed<2, plain2<m_above>>, 2, 2},
-    {"below", fixed<2, plain2<m_below>>, 2, 2},
-    {"avg", f_avg, 1, -1},
-    {"clip", fixed<3, c_clip>, 3, 3},
-    {"clamp", fixed<3, c_clamp>, 3, 3},
-    {"pntchange", fixed<5, c_pntchange>, 5, 5},
-    {"poly", f_poly, 2, -1},
-    {"and", fixed<2, plain2<m_and>>, 2, 2},
-    {"or", fixed<2, plain2<m_or>>, 2, 2},
-    {"not", fixed<1, plain1<m_not>>, 1, 1},
-    {"for", f_for, 4, -1},
-    {"many", f_many, 1, -1},
+    p1<m_abs>("abs"),
+    c2<m_fmod>("mod"),
+    p1<m_ipart>("ipart"),
+    p1<m_fpart>("fpart"),
+    {"min", f_extreme<false>, 1, -1, {}},
+    {"max", f_extreme<true>, 1, -1, {}},
+    c2<m_pow>("pow"),
+    p1<m_sqrt>("sqrt"),
+    p1<expr_fn_sin>("sin"),
+    p1<expr_fn_cos>("cos"),
+    p1<m_tan>("tan"),
+    c1<m_sinh>("sinh"),
+    c1<m_cosh>("cosh"),
+    c1<m_tanh>("tanh"),
+    c1<m_asin>("asin"),
+    c1<m_acos>("acos"),
+    p1<m_atan>("atan"),
+    p2<m_atan2>("atan2"),
+    p1<m_log10>("log"),
+    c1<m_pow10>("pow10"),
+    p1<m_ln>("ln"),
+    c1<m_exp>("exp"),
+    {"logn", fixed<2, c_logn>, 2, 2, {}},
+    p1<m_ceil>("ceil"),
+    p1<m_floor>("floor"),
+    {"rand", fixed<0, c_rand>, 0, 0, {}},
+    {"random", fixed<2, c_random>, 2, 2, {}},
+    {"randomize", fixed<0, c_randomize>, 0, 0, {}},
+    {"srand", fixed<1, c_srand>, 1, 1, {}},
+    p1<m_deg>("deg"),
+    p1<m_rad>("rad"),
+    p2<m_recttopolr>("recttopolr"),
+    p2<m_recttopola>("recttopola"),
+    p2<m_poltorectx>("poltorectx"),
+    p2<m_poltorecty>("poltorecty"),
+    {"if", f_if, 3, 3, {}},
+    {"select", f_select, 3, 4, {}},
+    p2<m_equal>("equal"),
+    p2<m_above>("above"),
+    p2<m_below>("below"),
+    {"avg", f_avg, 1, -1, {}},
+    {"clip", fixed<3, c_clip>, 3, 3, {}},
+    {"clamp", fixed<3, c_clamp>, 3, 3, {}},
+    {"pntchange", fixed<5, c_pntchange>, 5, 5, {}},
+    {"poly", f_poly, 2, -1, {}},
+    p2<m_and>("and"),
+    p2<m_or>("or"),
+    p1<m_not>("not"),
+    {"for", f_for, 4, -1, {}},
+    {"many", f_many, 1, -1, {}},
 };
 
 struct Constant {
@@ -381,6 +390,9 @@ const Constant constants[EXPR_CONSTANT_COUNT] = {
 
 }  // namespace
 
+double expr_fn_sin(double x) { return std::sin(x); }
+double expr_fn_cos(double x) { return std::cos(x); }
+
 int funclist_add_builtins(FunctionList* list) {
     if (!list) return EXPR_MISSING;
     for (const Builtin& b : builtins) {
@@ -399,27 +411,34 @@ int constlist_add_defaults(ConstantList* list) {
     return EXPR_OK;
 }
 
-uint8_t expr_routine_op(ExprRoutine routine, int count, int ref_count) {
-    if (ref_count) return EXPR_OP_NONE;
-    if (routine == expr_op_sequence) return EXPR_OP_SEQUENCE;
-    struct Shortcut {
+ExprInline expr_routine_inline(ExprRoutine routine, int count, int ref_count) {
+    ExprInline form;
+    if (ref_count) return form;
+    struct Operator {
         ExprRoutine routine;
         int count;
         uint8_t op;
     };
-    static const Shortcut shortcuts[] = {
-        {expr_op_add, 2, EXPR_OP_ADD},
-        {expr_op_subtract, 2, EXPR_OP_SUBTRACT},
-        {expr_op_multiply, 2, EXPR_OP_MULTIPLY},
-        {expr_op_divide, 2, EXPR_OP_DIVIDE},
+    static const Operator operators[] = {
+        {expr_op_add, 2, EXPR_OP_ADD},       {expr_op_subtract, 2, EXPR_OP_SUBTRACT},
+        {expr_op_multiply, 2, EXPR_OP_MULTIPLY}, {expr_op_divide, 2, EXPR_OP_DIVIDE},
         {expr_op_negate, 1, EXPR_OP_NEGATE},
-        {fixed<1, plain1<m_sin>>, 1, EXPR_OP_SIN},
-        {fixed<1, plain1<m_cos>>, 1, EXPR_OP_COS},
     };
-    for (const Shortcut& s : shortcuts) {
-        if (s.routine == routine && s.count == count) return s.op;
+    if (routine == expr_op_sequence) {
+        form.op = EXPR_OP_SEQUENCE;
+        return form;
     }
-    return EXPR_OP_NONE;
+    for (const Operator& o : operators) {
+        if (o.routine == routine && o.count == count) {
+            form.op = o.op;
+            return form;
+        }
+    }
+    for (const Builtin& b : builtins) {
+        if (b.routine == routine && b.inline_form.op != EXPR_OP_NONE && count == b.min_args)
+            return b.inline_form;
+    }
+    return form;
 }
 
 int expr_rand_next() {

@@ -2,8 +2,9 @@
 //
 // Every routine receives its argument nodes unevaluated and evaluates them in
 // order; the first failing argument's code is returned unchanged. The parser
-// tags calls of the operator routines (and of sin and cos) so that the
-// evaluator runs them inline: the same arithmetic, without an indirect call.
+// tags calls of the operator routines so that the tree walk runs them inline:
+// the same arithmetic, without an indirect call. Nodes with a compiled program
+// (expr_compile.cpp) run that instead.
 #include <cmath>
 
 #include "expr/expr_internal.h"
@@ -23,7 +24,9 @@ inline int run_sequence(const ExpressionObject* o, const ExpressionNode* args, i
     for (int i = 0; i < count; ++i) {
         const ExpressionNode* a = &args[i];
         int code;
-        if (a->kind == EXPR_NODE_ASSIGNMENT) {
+        if (a->program) {
+            if ((code = expr_run_program(o, a->program, result))) return code;
+        } else if (a->kind == EXPR_NODE_ASSIGNMENT) {
             if ((code = expr_eval_arg(o, &a->args[0], result))) return code;
             *a->variable = *result;
         } else if ((code = expr_eval_arg(o, a, result))) {
@@ -58,12 +61,11 @@ inline int divide(double a, double b, double* r) {
     return EXPR_OK;
 }
 inline double negate(double a) { return -a; }
-inline double sine(double a) { return std::sin(a); }
-inline double cosine(double a) { return std::cos(a); }
 
 }  // namespace
 
 int expr_eval_tree(const ExpressionObject* o, const ExpressionNode* node, double* result) {
+    if (node->program) return expr_run_program(o, node->program, result);
     switch (node->kind) {
     case EXPR_NODE_VALUE:
         *result = node->value;
@@ -90,8 +92,6 @@ int expr_eval_tree(const ExpressionObject* o, const ExpressionNode* node, double
     case EXPR_OP_MULTIPLY: return run_binary(o, args, result, multiply);
     case EXPR_OP_DIVIDE: return run_binary(o, args, result, divide);
     case EXPR_OP_NEGATE: return run_unary(o, args, result, negate);
-    case EXPR_OP_SIN: return run_unary(o, args, result, sine);
-    case EXPR_OP_COS: return run_unary(o, args, result, cosine);
     default:
         if (!node->routine) return EXPR_INTERNAL;
         return node->routine(o, args, node->count, node->refs, node->ref_count, result);

@@ -4,7 +4,7 @@
 
 #include "expr/expr.h"
 
-// Shortcut tags the parser stores in call nodes whose routine the evaluator
+// Shortcut tags the parser stores in call nodes whose routine the tree walk
 // runs inline. Only set when the argument counts are the routine's own, so
 // running the shortcut is the same as calling the routine.
 enum ExprOp : uint8_t {
@@ -15,12 +15,67 @@ enum ExprOp : uint8_t {
     EXPR_OP_MULTIPLY,
     EXPR_OP_DIVIDE,
     EXPR_OP_NEGATE,
-    EXPR_OP_SIN,
-    EXPR_OP_COS,
+    // Compiled programs only: a pure math routine called directly.
+    EXPR_OP_FN1,          // fn1(a)
+    EXPR_OP_FN1_CHECKED,  // fn1(a), math check
+    EXPR_OP_FN2,          // fn2(a, b)
+    EXPR_OP_FN2_CHECKED,  // fn2(a, b), math check
+    EXPR_OP_SIN,          // sin(a)
+    EXPR_OP_COS,          // cos(a)
+    EXPR_OP_COPY,         // assignment of a value computed elsewhere
+    EXPR_OP_CALL,         // the node's routine, with its unevaluated arguments
+    // Two operators in one instruction: (a op1 b) op2 c, or c op2 (a op1 b),
+    // for op1 in add, subtract, multiply and op2 in the four operators.
+    EXPR_OP_FUSED_LEFT,
+    EXPR_OP_FUSED_RIGHT = EXPR_OP_FUSED_LEFT + 12,
+    EXPR_OP_FUSED_END = EXPR_OP_FUSED_RIGHT + 12,
 };
 
-// The shortcut for a routine called with these argument counts, or EXPR_OP_NONE.
-uint8_t expr_routine_op(ExprRoutine routine, int count, int ref_count);
+// How a routine called with these counts can run inline.
+struct ExprInline {
+    uint8_t op = EXPR_OP_NONE;
+    double (*fn1)(double) = nullptr;
+    double (*fn2)(double, double) = nullptr;
+};
+ExprInline expr_routine_inline(ExprRoutine routine, int count, int ref_count);
+double expr_fn_sin(double x);  // the math behind sin() and cos()
+double expr_fn_cos(double x);
+
+// Math check: a NaN out of non-NaN arguments, or an infinity out of finite ones.
+inline bool expr_math_error(double r, double a) {
+    return (r != r && a == a) || (__builtin_isinf(r) && __builtin_isfinite(a));
+}
+inline bool expr_math_error(double r, double a, double b) {
+    return (r != r && a == a && b == b) ||
+           (__builtin_isinf(r) && __builtin_isfinite(a) && __builtin_isfinite(b));
+}
+
+// One instruction of a compiled program. Operands point at constants in the
+// tree, at live variable values or at the object's registers.
+struct ExprInstr {
+    uint8_t op;
+    double* dst;
+    const double* a;
+    const double* b;
+    const double* c;  // fused instructions: the outer operator's other operand
+    union {
+        double (*fn1)(double);
+        double (*fn2)(double, double);
+        const ExpressionNode* node;  // EXPR_OP_CALL
+    };
+};
+
+struct ExprProgram {
+    const ExprInstr* begin;
+    const ExprInstr* end;
+    const double* result;  // where the subtree's value is once the program ran
+};
+
+// Compiles the object's tree (after a successful parse). Without memory the
+// object simply keeps walking the tree.
+void expr_compile(ExpressionObject* object);
+void expr_compiled_free(ExprCompiled* compiled);
+int expr_run_program(const ExpressionObject* object, const ExprProgram* program, double* result);
 
 // Evaluation of a node known to exist (no argument checks).
 int expr_eval_tree(const ExpressionObject* object, const ExpressionNode* node, double* result);

@@ -83,6 +83,12 @@ bool alloc_args(ExpressionNode* node, int count) {
     return node->args != nullptr;
 }
 
+// The tree walk's shortcut for a routine: operators and statements only.
+uint8_t tree_op(ExprRoutine routine, int count, int ref_count) {
+    uint8_t op = expr_routine_inline(routine, count, ref_count).op;
+    return op <= EXPR_OP_NEGATE ? op : uint8_t(EXPR_OP_NONE);
+}
+
 void make_call(ExpressionNode* node, ExprRoutine routine) {
     node->kind = EXPR_NODE_CALL;
     node->routine = routine;
@@ -207,7 +213,7 @@ int parse_call(Parser& p, int first, int open, int end, ExpressionNode* node) {
             start = i + 1;
         }
     }
-    node->op = expr_routine_op(routine, values, static_cast<int>(refs));
+    node->op = tree_op(routine, values, static_cast<int>(refs));
     return EXPR_OK;
 }
 
@@ -216,7 +222,7 @@ int parse_binary(Parser& p, int first, int split, int end, ExprRoutine routine,
     if (split + 1 >= end) return EXPR_SYNTAX;  // no right operand
     make_call(node, routine);
     if (!alloc_args(node, 2)) return EXPR_NO_MEMORY;
-    node->op = expr_routine_op(routine, 2, 0);
+    node->op = tree_op(routine, 2, 0);
     int code = parse_range(p, first, split, &node->args[0]);
     return code ? code : parse_range(p, split + 1, end, &node->args[1]);
 }
@@ -288,7 +294,7 @@ int parse_range(Parser& p, int first, int end, ExpressionNode* node) {
             }
             make_call(node, expr_op_negate);
             if (!alloc_args(node, 1)) return EXPR_NO_MEMORY;
-            node->op = expr_routine_op(expr_op_negate, 1, 0);
+            node->op = tree_op(expr_op_negate, 1, 0);
             return parse_range(p, first + 1, end, &node->args[0]);
         }
         if (open < 0) return parse_primary(p, first, end, node);
@@ -364,7 +370,7 @@ int parse_text(ExpressionObject* object, const char* text, size_t text_length) {
     }
     if (!code) {
         make_call(root, expr_op_sequence);
-        root->op = expr_routine_op(expr_op_sequence, statements, 0);
+        root->op = tree_op(expr_op_sequence, statements, 0);
         match_parentheses(s, length, match, stack);
         Parser p{object, s, match, 0};
         int start = 0;
@@ -383,6 +389,7 @@ int parse_text(ExpressionObject* object, const char* text, size_t text_length) {
         return code;
     }
     object->root = root;
+    expr_compile(object);
     return EXPR_OK;
 }
 
@@ -433,6 +440,7 @@ int expr_free(ExpressionObject* object) {
         expr_node_release(object->root);
         delete object->root;
     }
+    expr_compiled_free(object->compiled);
     delete object;
     return EXPR_OK;
 }

@@ -1,0 +1,283 @@
+// Compiled programs: after parsing, each statement and each argument that a
+// routine evaluates itself is flattened into a list of instructions whose
+// operands point straight at constants, variables and registers. Running one
+// is a loop over the list with no recursion and no leaf nodes, which is where
+// a tree walk spends most of its time.
+//
+// The program keeps the tree's order exactly: operands left to right, a
+// failing instruction stops with its code, a routine that is not plain math is
+// one CALL instruction that gets its unevaluated argument nodes (so if, select
+// and for stay lazy). A variable operand is read when its instruction runs, so
+// when a later operand may write variables (an assignment or a routine call),
+// the earlier one is copied into a register first.
+#include <cmath>
+#include <new>
+
+#include "expr/expr_internal.h"
+
+struct ExprCompiled {
+    ExprInstr* code = nullptr;
+    ExprProgram* programs = nullptr;
+    double* registers = nullptr;
+};
+
+namespace {
+
+bool is_leaf(const ExpressionNode* n) {
+    return n->kind == EXPR_NODE_VALUE || n->kind == EXPR_NODE_VARIABLE;
+}
+
+// Non-leaf nodes of a subtree: a bound for instructions, registers and programs.
+long count_inner(const ExpressionNode* n) {
+    if (is_leaf(n)) return 0;
+    long c = 1;
+    for (int i = 0; i < n->count; ++i) c += count_inner(&n->args[i]);
+    return c;
+}
+
+// Whether running the subtree may write a variable.
+bool may_write(const ExpressionNode* n) {
+    if (n->kind == EXPR_NODE_ASSIGNMENT) return true;
+    if (n->kind != EXPR_NODE_CALL) return false;
+    uint8_t op = expr_routine_inline(n->routine, n->count, n->ref_count).op;
+    if (op == EXPR_OP_NONE || op == EXPR_OP_SEQUENCE) return true;
+    for (int i = 0; i < n->count; ++i) {
+        if (may_write(&n->args[i])) return true;
+    }
+    return false;
+}
+
+struct Compiler {
+    ExprCompiled* out;
+    long n_code = 0, n_registers = 0, n_programs = 0;
+    long program_start = 0;  // first instruction of the program being compiled
+    ExpressionNode** pending;  // roots still to compile
+    long n_pending = 0;
+
+    ExprInstr& emit(uint8_t op, double* dst) {
+        ExprInstr& i = out->code[n_code++];
+        i.op = op;
+        i.dst = dst;
+        i.a = i.b = i.c = nullptr;
+        i.node = nullptr;
+        return i;
+    }
+    double* new_register() { return &out->registers[n_registers++]; }
+    bool in_registers(const double* p) const {
+        return p >= out->registers && p < out->registers + n_registers;
+    }
+    bool is_variable(const double* p, const ExpressionNode* leaf) const {
+        return !in_registers(p) && !(leaf->kind == EXPR_NODE_VALUE && p == &leaf->value);
+    }
+
+    // Where the node's value will be once its instructions have run.
+    const double* node(ExpressionNode* n) {
+        switch (n->kind) {
+        case EXPR_NODE_VALUE: return &n->value;
+        case EXPR_NODE_VARIABLE: return n->variable;
+        case EXPR_NODE_ASSIGNMENT: return assignment(n);
+        default: return call(n);
+        }
+    }
+
+    const double* assignment(ExpressionNode* n) {
+        ExpressionNode* child = &n->args[0];
+        const double* value = node(child);
+        // An arithmetic instruction writes only on success, so it can write the
+        // variable itself; a routine may write partial values, so it cannot.
+        ExprInstr* last = n_code > program_start ? &out->code[n_code - 1] : nullptr;
+        if (last && in_registers(value) && last->dst == value && last->op != EXPR_OP_CALL) {
+            last->dst = n->variable;
+        } else {
+            emit(EXPR_OP_COPY, n->variable).a = value;
+        }
+        return n->variable;
+    }
+
+    // A variable operand read later than the tree would read it is saved first.
+    const double* operand(ExpressionNode* n, const ExpressionNode* later) {
+        const double* p = node(n);
+        if (later && !in_registers(p) && is_variable(p, n) && may_write(later)) {
+            double* saved = new_register();
+            emit(EXPR_OP_COPY, saved).a = p;
+            return saved;
+        }
+        return p;
+    }
+
+    // Folds an operator into the instruction just emitted when that one made
+    // one of its operands: fewer instructions, the same arithmetic.
+    const double* fuse(uint8_t outer, const double* a, const double* b) {
+        if (n_code == program_start || outer < EXPR_OP_ADD || outer > EXPR_OP_DIVIDE) return nullptr;
+        ExprInstr& last = out->code[n_code - 1];
+        // Only a register's producer: one retargeted to a variable must stay.
+        if (last.op < EXPR_OP_ADD || last.op > EXPR_OP_MULTIPLY || !in_registers(last.dst))
+            return nullptr;
+        int inner = last.op - EXPR_OP_ADD, op2 = outer - EXPR_OP_ADD;
+        if (last.dst == a && b != a) {
+            last.op = uint8_t(EXPR_OP_FUSED_LEFT + inner * 4 + op2);
+            last.c = b;
+        } else if (last.dst == b && a != b) {
+            last.op = uint8_t(EXPR_OP_FUSED_RIGHT + inner * 4 + op2);
+            last.c = a;
+        } else {
+            return nullptr;
+        }
+        last.dst = new_register();
+        return last.dst;
+    }
+
+    const double* call(ExpressionNode* n) {
+        ExprInline form = expr_routine_inline(n->routine, n->count, n->ref_count);
+        switch (form.op) {
+        case EXPR_OP_ADD:
+        case EXPR_OP_SUBTRACT:
+        case EXPR_OP_MULTIPLY:
+        case EXPR_OP_DIVIDE:
+        case EXPR_OP_FN2:
+        case EXPR_OP_FN2_CHECKED: {
+            const double* a = operand(&n->args[0], &n->args[1]);
+            const double* b = node(&n->args[1]);
+            if (const double* fused = fuse(form.op, a, b)) return fused;
+            ExprInstr& i = emit(form.op, new_register());
+            i.a = a;
+            i.b = b;
+            i.fn2 = form.fn2;
+            return i.dst;
+        }
+        case EXPR_OP_NEGATE:
+        case EXPR_OP_FN1:
+        case EXPR_OP_FN1_CHECKED: {
+            const double* a = node(&n->args[0]);
+            // The commonest math runs without the call through a pointer.
+            uint8_t op = form.fn1 == expr_fn_sin ? uint8_t(EXPR_OP_SIN)
+                       : form.fn1 == expr_fn_cos ? uint8_t(EXPR_OP_COS)
+                                                 : form.op;
+            ExprInstr& i = emit(op, new_register());
+            i.a = a;
+            i.fn1 = form.fn1;
+            return i.dst;
+        }
+        case EXPR_OP_SEQUENCE: {
+            // The statements of the text run as one program; its value is
+            // the last statement's.
+            const double* last = nullptr;
+            for (int k = 0; k < n->count; ++k) last = node(&n->args[k]);
+            if (last && n->count) return last;
+            return new_register();
+        }
+        default:
+            for (int k = 0; k < n->count; ++k) {
+                if (!is_leaf(&n->args[k])) pending[n_pending++] = &n->args[k];
+            }
+            ExprInstr& i = emit(EXPR_OP_CALL, new_register());
+            i.node = n;
+            return i.dst;
+        }
+    }
+
+    void program(ExpressionNode* root) {
+        ExprProgram& p = out->programs[n_programs++];
+        program_start = n_code;
+        p.begin = out->code + n_code;
+        p.result = node(root);
+        p.end = out->code + n_code;
+        root->program = &p;
+    }
+};
+
+}  // namespace
+
+void expr_compile(ExpressionObject* object) {
+    ExpressionNode* root = object->root;
+    if (!root || root->op != EXPR_OP_SEQUENCE) return;
+    long inner = count_inner(root);
+    // Each inner node: at most one instruction plus one saving copy, one
+    // register plus one saved operand, one program.
+    ExprCompiled* c = new (std::nothrow) ExprCompiled();
+    if (!c) return;
+    c->code = new (std::nothrow) ExprInstr[2 * inner];
+    c->registers = new (std::nothrow) double[2 * inner]();
+    c->programs = new (std::nothrow) ExprProgram[inner];
+    ExpressionNode** pending = new (std::nothrow) ExpressionNode*[inner];
+    if (!c->code || !c->registers || !c->programs || !pending) {
+        delete[] pending;
+        expr_compiled_free(c);
+        return;
+    }
+    Compiler k{c, 0, 0, 0, 0, pending, 0};
+    pending[k.n_pending++] = root;
+    // Pending roots are taken from the front; calls add theirs at the back.
+    for (long next = 0; next < k.n_pending; ++next) k.program(pending[next]);
+    delete[] pending;
+    object->compiled = c;
+}
+
+void expr_compiled_free(ExprCompiled* c) {
+    if (!c) return;
+    delete[] c->code;
+    delete[] c->programs;
+    delete[] c->registers;
+    delete c;
+}
+
+int expr_run_program(const ExpressionObject* o, const ExprProgram* p, double* result) {
+    for (const ExprInstr* i = p->begin; i != p->end; ++i) {
+        switch (i->op) {
+        case EXPR_OP_ADD: *i->dst = *i->a + *i->b; break;
+        case EXPR_OP_SUBTRACT: *i->dst = *i->a - *i->b; break;
+        case EXPR_OP_MULTIPLY: *i->dst = *i->a * *i->b; break;
+        case EXPR_OP_DIVIDE:
+            if (*i->b == 0.0) return EXPR_DIVISION_BY_ZERO;
+            *i->dst = *i->a / *i->b;
+            break;
+        case EXPR_OP_NEGATE: *i->dst = -*i->a; break;
+        case EXPR_OP_SIN: *i->dst = std::sin(*i->a); break;
+        case EXPR_OP_COS: *i->dst = std::cos(*i->a); break;
+        case EXPR_OP_COPY: *i->dst = *i->a; break;
+        case EXPR_OP_FN1: *i->dst = i->fn1(*i->a); break;
+        case EXPR_OP_FN2: *i->dst = i->fn2(*i->a, *i->b); break;
+        case EXPR_OP_FN1_CHECKED: {
+            double r = i->fn1(*i->a);
+            if (expr_math_error(r, *i->a)) return EXPR_MATH;
+            *i->dst = r;
+            break;
+        }
+        case EXPR_OP_FN2_CHECKED: {
+            double r = i->fn2(*i->a, *i->b);
+            if (expr_math_error(r, *i->a, *i->b)) return EXPR_MATH;
+            *i->dst = r;
+            break;
+        }
+#define EXPR_FUSED(op1, n1, SYM1)                                                \
+    case EXPR_OP_FUSED_LEFT + n1 * 4 + 0: *i->dst = (*i->a SYM1 *i->b) + *i->c; break; \
+    case EXPR_OP_FUSED_LEFT + n1 * 4 + 1: *i->dst = (*i->a SYM1 *i->b) - *i->c; break; \
+    case EXPR_OP_FUSED_LEFT + n1 * 4 + 2: *i->dst = (*i->a SYM1 *i->b) * *i->c; break; \
+    case EXPR_OP_FUSED_LEFT + n1 * 4 + 3:                                        \
+        if (*i->c == 0.0) return EXPR_DIVISION_BY_ZERO;                          \
+        *i->dst = (*i->a SYM1 *i->b) / *i->c;                                    \
+        break;                                                                   \
+    case EXPR_OP_FUSED_RIGHT + n1 * 4 + 0: *i->dst = *i->c + (*i->a SYM1 *i->b); break; \
+    case EXPR_OP_FUSED_RIGHT + n1 * 4 + 1: *i->dst = *i->c - (*i->a SYM1 *i->b); break; \
+    case EXPR_OP_FUSED_RIGHT + n1 * 4 + 2: *i->dst = *i->c * (*i->a SYM1 *i->b); break; \
+    case EXPR_OP_FUSED_RIGHT + n1 * 4 + 3: {                                     \
+        double d = *i->a SYM1 *i->b;                                             \
+        if (d == 0.0) return EXPR_DIVISION_BY_ZERO;                              \
+        *i->dst = *i->c / d;                                                     \
+        break;                                                                   \
+    }
+        EXPR_FUSED(ADD, 0, +)
+        EXPR_FUSED(SUBTRACT, 1, -)
+        EXPR_FUSED(MULTIPLY, 2, *)
+#undef EXPR_FUSED
+        default: {
+            const ExpressionNode* n = i->node;
+            int code = n->routine(o, n->args, n->count, n->refs, n->ref_count, i->dst);
+            if (code) return code;
+            break;
+        }
+        }
+    }
+    *result = *p->result;
+    return EXPR_OK;
+}
