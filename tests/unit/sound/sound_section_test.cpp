@@ -1,0 +1,217 @@
+// The `sound` section type's hooks with the engine core: count checks and
+// messages, the `sound` key, playing only while playing, and the detector
+// settings. Errors are captured in debug mode, where they do not end the run.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "sound/sound.h"
+#include "sound_test_util.h"
+
+using namespace sound_test;
+
+namespace {
+
+std::string captured;
+
+void capture(LogStream, const char* text) { captured += text; }
+
+class SoundSection : public testing::Test {
+protected:
+    void SetUp() override {
+        saved_cfg_ = cfg;
+        saved_play_state_ = play_state;
+        cfg.debug = 1;
+        cfg.sound = 1;
+        LogSinks sinks;
+        sinks.write = capture;
+        log_set_sinks(sinks);
+        captured.clear();
+
+        char tmpl[] = "/tmp/vantor-sound-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        write("tone.wav", wav_bytes(tones({20, 20, 20})));
+        write("empty.wav", "");
+        write("notes.wav", "not music, only notes about it\n");
+
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ASSERT_TRUE(snd_start()) << snd_error_message();
+        section_.type = SECTION_SOUND;
+        section_.start = 0;
+        section_.end = 100;
+        current_section = &section_;
+    }
+    void TearDown() override {
+        section_.type_state.reset();  // frees the stream while the layer is up
+        snd_close();
+        current_section = nullptr;
+        log_set_sinks({});
+        cfg = saved_cfg_;
+        play_state = saved_play_state_;
+        ASSERT_EQ(chdir(old_cwd_), 0);
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+    void write(const std::string& name, const std::string& bytes) {
+        std::ofstream(name, std::ios::binary) << bytes;
+    }
+    void strings(const std::vector<const char*>& list) {
+        section_.string_count = 0;
+        for (const char* s : list) section_.strings[section_.string_count++] = s;
+    }
+    void params(const std::vector<float>& list) {
+        section_.param_count = 0;
+        for (float p : list) section_.params[section_.param_count++] = p;
+    }
+    SoundState* state() { return section_state<SoundState>(); }
+
+    Section section_;
+    Config saved_cfg_;
+    int saved_play_state_ = 0;
+    std::string dir_;
+    char old_cwd_[4096] = {};
+};
+
+const char* const PREFIX = "Error: sound (0, 0.000000 -> 100.000000): ";
+
+}  // namespace
+
+TEST_F(SoundSection, LoadChecksAndMessages) {
+    struct Case {
+        std::vector<const char*> strings;
+        std::vector<float> params;
+        std::string message;  // after PREFIX; "" for none
+        bool stream;
+    } cases[] = {
+        {{"tone.wav"}, {}, "", true},
+        {{"tone.wav"}, {0, 1.4f, 4}, "", true},
+        {{}, {}, "1 string needed", false},
+        {{"tone.wav", "tone.wav"}, {}, "1 string needed", false},
+        {{"nomusic.ogg"}, {}, "file 'nomusic.ogg' not found", false},
+        {{"empty.wav"}, {}, "Sound: The music file is empty", false},
+        {{"tone.wav"}, {1}, "sound: 3 params needed", true},
+        {{"tone.wav"}, {1, 2, 3, 4}, "sound: 3 params needed", true},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(i++);
+        section_.type_state.reset();
+        captured.clear();
+        strings(c.strings);
+        params(c.params);
+        sound_load();
+        EXPECT_EQ(captured, c.message.empty() ? "" : PREFIX + c.message + "\n");
+        ASSERT_NE(state(), nullptr);
+        EXPECT_EQ(state()->stream != nullptr, c.stream);
+    }
+}
+
+TEST_F(SoundSection, NonAudioFileGivesTheMixersText) {
+    strings({"notes.wav"});
+    sound_load();
+    ASSERT_EQ(captured.rfind(std::string(PREFIX) + "Sound: ", 0), 0u) << captured;
+    EXPECT_EQ(captured.find('\n'), captured.size() - 1);
+    EXPECT_EQ(state()->stream, nullptr);
+}
+
+TEST_F(SoundSection, SoundKeyZeroSkipsEverything) {
+    cfg.sound = 0;
+    play_state = PLAY_PLAYING;
+    strings({"nomusic.ogg", "second"});
+    sound_load();
+    EXPECT_EQ(captured, "");
+    EXPECT_EQ(section_.type_state, nullptr);
+    beat_level = 0.25f;
+    section_.run_time = 1.0f;
+    sound_init();
+    sound_exec();
+    sound_end();
+    EXPECT_EQ(beat_level, 0.25f);
+    EXPECT_EQ(snd_channels_playing(), 0);
+    EXPECT_EQ(captured, "");
+}
+
+TEST_F(SoundSection, SectionWithoutStreamPlaysNothing) {
+    strings({"notes.wav"});
+    sound_load();
+    captured.clear();
+    play_state = PLAY_PLAYING;
+    section_.run_time = 0.5f;
+    beat_level = 0.25f;
+    sound_init();
+    sound_exec();
+    EXPECT_EQ(snd_channels_playing(), 0);
+    EXPECT_EQ(beat_level, 0.25f);
+    sound_end();
+    EXPECT_EQ(captured, "");  // reported once, at load
+}
+
+TEST_F(SoundSection, InitPlaysOnlyWhilePlaying) {
+    strings({"tone.wav"});
+    sound_load();
+    ASSERT_NE(state()->stream, nullptr);
+    for (int s : {int(PLAY_PAUSED), PLAY_PLAYING | PLAY_REWIND, PLAY_PAUSED | PLAY_FORWARD, int(PLAY_LOADING)}) {
+        play_state = s;
+        sound_init();
+        EXPECT_FALSE(snd_stream_playing(state()->stream)) << "play_state " << s;
+    }
+    play_state = PLAY_PLAYING;
+    section_.run_time = 1.5f;
+    sound_init();
+    EXPECT_EQ(state()->channel, 0);
+    EXPECT_TRUE(snd_stream_playing(state()->stream));
+    EXPECT_EQ(captured, "");
+    sound_end();
+    EXPECT_FALSE(snd_stream_playing(state()->stream));
+}
+
+TEST_F(SoundSection, InitResetsTheDetectorFromParams) {
+    strings({"tone.wav"});
+    params({2.0f, 1.8f, 0.5f});
+    sound_load();
+    state()->detector.level = 0.9f;
+    state()->detector.count = 40;
+    play_state = PLAY_PLAYING;
+    sound_init();
+    const BeatDetector& d = state()->detector;
+    EXPECT_EQ(d.threshold, 1.8f);
+    EXPECT_EQ(d.decay, 0.5f);
+    EXPECT_EQ(d.level, 0.0f);
+    EXPECT_EQ(d.count, 1);
+    EXPECT_EQ(d.history[0], 2.0f);
+    EXPECT_EQ(d.history[BEAT_HISTORY - 1], 2.0f);
+    // exec records one frame and publishes the level.
+    beat_level = -1.0f;
+    time_step = 0.0f;
+    sound_exec();
+    EXPECT_EQ(state()->detector.count, 2);
+    EXPECT_EQ(beat_level, state()->detector.level);
+}
+
+TEST(SoundDetectorSettings, ParamsOrDefaults) {
+    struct Case {
+        int count;
+        float initial, threshold, decay;
+    } cases[] = {
+        {0, 0.0f, 1.4f, 4.0f},
+        {1, 7.0f, 1.4f, 4.0f},
+        {2, 7.0f, 8.0f, 4.0f},
+        {3, 7.0f, 8.0f, 9.0f},
+    };
+    for (const Case& c : cases) {
+        Section s;
+        s.param_count = c.count;
+        s.params[0] = 7.0f, s.params[1] = 8.0f, s.params[2] = 9.0f;
+        float initial, threshold, decay;
+        sound_detector_settings(s, initial, threshold, decay);
+        EXPECT_EQ(initial, c.initial) << c.count;
+        EXPECT_EQ(threshold, c.threshold) << c.count;
+        EXPECT_EQ(decay, c.decay) << c.count;
+    }
+}
