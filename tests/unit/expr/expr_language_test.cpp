@@ -1,0 +1,604 @@
+// The formula language: one table of texts with their code, value and the
+// variables they leave, run through both evaluators (compiled programs and
+// the tree walk); then the lists, the object life cycle and the random
+// generator.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "expr/expr_internal.h"
+#include "expr_test_util.h"
+
+namespace {
+
+const double NaN = std::nan("");
+const double PI = 3.141592653589793;
+
+struct Row {
+    const char* text;
+    int code;
+    double value;      // checked when code is 0 (NaN: the value must be NaN)
+    const char* vars;  // "a=2 b=-1" values after evaluation; "!a" a must not exist
+};
+
+// Every edge case of the language and of the functions. Codes from parsing
+// and from evaluation both show here: a row's code is what compile-then-run
+// gives.
+const Row rows[] = {
+    // Statements and assignment
+    {"x = 3;", 0, 3, "x=3"},
+    {"x = 3", 13, 0, ""},
+    {";", 12, 0, ""},
+    {"x=1;;", 12, 0, ""},
+    {"", 10, 0, ""},
+    {"   ", 10, 0, ""},
+    {"<only a comment>", 10, 0, ""},
+    {"a = b = 2;", 0, 2, "a=2 b=2"},
+    {"M_PI = 3; y = M_PI;", 0, PI, "M_PI=3 y=3.141592653589793"},
+    {"x = 1; y = x + 1; x = y * 10;", 0, 20, "x=20 y=2"},
+    {"x+1 = 3;", 14, 0, ""},
+    {"= 3;", 14, 0, ""},
+    {"x = ;", 12, 0, ""},
+    {"2x = 1;", 14, 0, ""},
+    // Operators, levels and signs
+    {"2*-3;", 0, -6, ""},
+    {"1-2-3;", 0, -4, ""},
+    {"8/2/2;", 0, 2, ""},
+    {"-2*3;", 0, -6, ""},
+    {"-2+3;", 0, 1, ""},
+    {"2--3;", 0, 5, ""},
+    {"+-+2;", 0, -2, ""},
+    {"2*(3+4);", 0, 14, ""},
+    {"10-(2-3);", 0, 11, ""},
+    {"x = -(y = 4);", 0, -4, "x=-4 y=4"},
+    {"*2;", 12, 0, ""},
+    {"1+;", 12, 0, ""},
+    {"1*;", 12, 0, ""},
+    {"-;", 12, 0, ""},
+    {"1/0;", 20, 0, ""},
+    {"1/(2-2);", 20, 0, ""},
+    {"0/0.5;", 0, 0, ""},
+    // Comments, spaces, characters
+    {"<a comment> x <nested <inner> ones> = 1;", 0, 1, "x=1"},
+    {"x = 1 >;", 4, 0, ""},
+    {"x = 1; <open", 4, 0, ""},
+    {"x = 1 # 2;", 5, 0, ""},
+    {"x = 1 $;", 5, 0, ""},
+    {"x\t=\n1\r;", 0, 1, "x=1"},
+    {"1 000;", 0, 1000, ""},
+    {"x y = 1;", 0, 1, "xy=1 !x"},
+    // Numbers and names
+    {"1e5;", 14, 0, ""},
+    {"5.;", 0, 5, ""},
+    {".5;", 0, 0.5, ""},
+    {".;", 14, 0, ""},
+    {"1.2.3;", 14, 0, ""},
+    {"0.1;", 0, 0.1, ""},
+    {"_a1 = 2; _a1 * 3;", 0, 6, "_a1=2"},
+    {"Foo = 1; foo = 2; Foo;", 0, 1, "Foo=1 foo=2"},
+    {"unknown;", 0, 0, "unknown=0"},
+    {"M_1_SQRTPI;", 0, 0.56418958354776, ""},
+    {"m_pi;", 0, 0, "m_pi=0"},
+    // Parentheses
+    {"((x));", 0, 0, "x=0"},
+    {"(1)2;", 12, 0, ""},
+    {"();", 12, 0, ""},
+    {"(1;", 12, 0, ""},
+    {"x = 1; (", 11, 0, ""},
+    {"1);", 11, 0, ""},
+    {"(1;2);", 12, 0, ""},
+    {"2(1);", 12, 0, ""},
+    {"(1,2);", 12, 0, ""},
+    // Calls and arguments
+    {"foo(1);", 15, 0, ""},
+    {"Sin(1);", 15, 0, ""},
+    {"sin();", 16, 0, ""},
+    {"sin(&x);", 16, 0, ""},
+    {"sin(1,2);", 16, 0, ""},
+    {"sin(1)(2);", 12, 0, ""},
+    {"sin(,1);", 12, 0, ""},
+    {"max(1,);", 12, 0, ""},
+    {"x&y;", 12, 0, ""},
+    {"sin(1&x);", 12, 0, ""},
+    {"max(1, y = 5, 3);", 0, 5, "y=5"},
+    // Evaluation: errors stop everything, earlier assignments stay
+    {"x = 1; y = 1/0; z = 2;", 20, 0, "x=1 y=0 z=0"},
+    {"x = 5; x = many(1, 1/0);", 20, 0, "x=5"},
+    {"x = 5; x = 1/0;", 20, 0, "x=5"},
+    {"x = 1; y = x + (x = 2);", 0, 3, "x=2 y=3"},
+    {"y = (x = 1) + (x = 2);", 0, 3, "x=2 y=3"},
+    {"x = 1; y = x * many(x = 3, 1);", 0, 1, "x=3 y=1"},
+    {"x = 2; x = x * x + x;", 0, 6, "x=6"},
+    // Functions: values
+    {"abs(-2.5);", 0, 2.5, ""},
+    {"abs(3);", 0, 3, ""},
+    {"mod(7, 3);", 0, 1, ""},
+    {"mod(-7, 3);", 0, -1, ""},
+    {"mod(5, 0);", 19, 0, ""},
+    {"ipart(-2.7);", 0, -2, ""},
+    {"fpart(-2.75);", 0, -0.75, ""},
+    {"min(3, 1, 2);", 0, 1, ""},
+    {"max(3, 1, 2);", 0, 3, ""},
+    {"min(4);", 0, 4, ""},
+    {"min();", 16, 0, ""},
+    {"max(sqrt(-1), 2);", 0, NaN, ""},
+    {"max(2, sqrt(-1));", 0, 2, ""},
+    {"pow(2, 10);", 0, 1024, ""},
+    {"pow(-8, 1/3);", 19, 0, ""},
+    {"pow(0, -1);", 19, 0, ""},
+    {"pow(10, 400);", 19, 0, ""},
+    {"sqrt(16);", 0, 4, ""},
+    {"sqrt(-1);", 0, NaN, ""},
+    {"sin(1);", 0, std::sin(1.0), ""},
+    {"cos(1);", 0, std::cos(1.0), ""},
+    {"tan(1);", 0, std::tan(1.0), ""},
+    {"sinh(1);", 0, std::sinh(1.0), ""},
+    {"sinh(1000);", 19, 0, ""},
+    {"cosh(1);", 0, std::cosh(1.0), ""},
+    {"cosh(-1000);", 19, 0, ""},
+    {"tanh(1);", 0, std::tanh(1.0), ""},
+    {"asin(0.5);", 0, std::asin(0.5), ""},
+    {"asin(2);", 19, 0, ""},
+    {"acos(0.5);", 0, std::acos(0.5), ""},
+    {"acos(-1.5);", 19, 0, ""},
+    {"atan(1);", 0, std::atan(1.0), ""},
+    {"atan2(1, -1);", 0, std::atan2(1.0, -1.0), ""},
+    {"log(1000);", 0, 3, ""},
+    {"log(0);", 0, -INFINITY, ""},
+    {"log(-1);", 0, NaN, ""},
+    {"pow10(2);", 0, 100, ""},
+    {"pow10(400);", 19, 0, ""},
+    {"ln(M_E);", 0, 1, ""},
+    {"ln(-1);", 0, NaN, ""},
+    {"exp(1);", 0, std::exp(1.0), ""},
+    {"exp(1000);", 19, 0, ""},
+    {"exp(-1000);", 0, 0, ""},
+    {"logn(8, 2);", 0, 3, ""},
+    {"logn(8, 1);", 19, 0, ""},
+    {"ceil(1.2);", 0, 2, ""},
+    {"ceil(-1.2);", 0, -1, ""},
+    {"floor(1.8);", 0, 1, ""},
+    {"floor(-1.2);", 0, -2, ""},
+    {"rand(1);", 16, 0, ""},
+    {"random(1);", 16, 0, ""},
+    {"randomize(1);", 16, 0, ""},
+    {"srand();", 16, 0, ""},
+    {"deg(M_PI);", 0, 180, ""},
+    {"rad(180);", 0, PI, ""},
+    {"recttopolr(3, 4);", 0, 5, ""},
+    {"recttopola(0, -1);", 0, 3 * PI / 2, ""},
+    {"recttopola(1, 1);", 0, PI / 4, ""},
+    {"poltorectx(2, 0);", 0, 2, ""},
+    {"poltorecty(2, M_PI_2);", 0, 2, ""},
+    {"equal(2, 2);", 0, 1, ""},
+    {"equal(2, 3);", 0, 0, ""},
+    {"equal(sqrt(-1), sqrt(-1));", 0, 0, ""},
+    {"above(3, 2);", 0, 1, ""},
+    {"above(sqrt(-1), 2);", 0, 0, ""},
+    {"below(2, 3);", 0, 1, ""},
+    {"below(sqrt(-1), 2);", 0, 0, ""},
+    {"avg(1, 2, 3, 4);", 0, 2.5, ""},
+    {"clip(5, 0, 1);", 0, 1, ""},
+    {"clip(-5, 0, 1);", 0, 0, ""},
+    {"clip(0.5, 0, 1);", 0, 0.5, ""},
+    {"clamp(370, 0, 360);", 0, 10, ""},
+    {"clamp(-10, 0, 360);", 0, 350, ""},
+    {"clamp(5, 1, 1);", 19, 0, ""},
+    {"pntchange(0, 10, 100, 200, 5);", 0, 150, ""},
+    {"pntchange(1, 1, 0, 1, 0);", 19, 0, ""},
+    {"poly(2, 1, 0, 3);", 0, 7, ""},
+    {"poly(2, 5);", 0, 5, ""},
+    {"poly(1e300, 1, 0);", 14, 0, ""},
+    {"poly(pow10(300), 1, 0, 0);", 19, 0, ""},
+    {"poly(pow10(300), 1, 0, 0, 1/0);", 20, 0, ""},
+    {"poly(2);", 16, 0, ""},
+    {"and(1, 2);", 0, 1, ""},
+    {"and(1, 0);", 0, 0, ""},
+    {"and(sqrt(-1), 1);", 0, 1, ""},
+    {"and(0, 1/0);", 20, 0, ""},
+    {"or(0, 0);", 0, 0, ""},
+    {"or(0, 3);", 0, 1, ""},
+    {"not(0);", 0, 1, ""},
+    {"not(2);", 0, 0, ""},
+    {"not(sqrt(-1));", 0, 0, ""},
+    {"many(x = 1, y = 2, 3);", 0, 3, "x=1 y=2"},
+    {"many();", 16, 0, ""},
+    // Lazy functions
+    {"if(0, 1/0, 5);", 0, 5, ""},
+    {"if(1, 5, 1/0);", 0, 5, ""},
+    {"if(sqrt(-1), 1, 2);", 0, 1, ""},
+    {"if(1, x = 1, y = 2);", 0, 1, "x=1 y=0"},
+    {"if(1, 2);", 16, 0, ""},
+    {"if(1/0, 1, 2);", 20, 0, ""},
+    {"select(-1, 10, 20, 30);", 0, 10, ""},
+    {"select(0, 10, 20, 30);", 0, 20, ""},
+    {"select(2, 10, 20, 30);", 0, 30, ""},
+    {"select(2, 10, 20);", 0, 20, ""},
+    {"select(-1, a = 1, b = 2, c = 3);", 0, 1, "a=1 b=0 c=0"},
+    {"select(sqrt(-1), a = 1, b = 2, c = 3);", 0, NaN, "a=0 b=0 c=0"},
+    {"select(1, 2);", 16, 0, ""},
+    {"select(1, 2, 3, 4, 5);", 16, 0, ""},
+    {"x = 0; for(i = 0, below(i, 3), i = i + 1, x = x + 2);", 0, 6, "x=6 i=3"},
+    {"for(i = 0, below(i, 3), i = i + 1, x = i, y = x * 10);", 0, 20, "i=3 x=2 y=20"},
+    {"for(i = 5, below(i, 3), i = i + 1, x = 1);", 0, 0, "i=5 x=0"},
+    {"for(i = 0, i, i, 1);", 0, 0, "i=0"},
+    {"for(i = 0, below(i, 3), i = i + 1);", 16, 0, ""},
+    {"for(i = 0, 1, i = i + 1, 1/0);", 20, 0, "i=0"},
+    {"for(i = 0, 1, i = i + 1, 0);", 18, 0, "i=1000000"},
+    {"for(i = 0, sqrt(-1), i = i + 1, below(i, 2));", 18, 0, ""},
+};
+
+// Parses expected variables "a=1 !b" and checks them against the list.
+void check_vars(const VariableList* vars, const char* spec, const std::string& where) {
+    std::istringstream in(spec);
+    for (std::string item; in >> item;) {
+        double value = 12345;
+        if (item[0] == '!') {
+            EXPECT_EQ(valuelist_get(vars, item.c_str() + 1, &value), EXPR_NOT_FOUND)
+                << where << " variable " << item;
+            continue;
+        }
+        size_t eq = item.find('=');
+        std::string name = item.substr(0, eq);
+        double expected = std::stod(item.substr(eq + 1));
+        ASSERT_EQ(valuelist_get(vars, name.c_str(), &value), EXPR_OK) << where << " " << name;
+        EXPECT_DOUBLE_EQ(value, expected) << where << " variable " << name;
+    }
+}
+
+class LanguageTable : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LanguageTable, EveryRowGivesItsCodeValueAndVariables) {
+    const bool compiled = GetParam();
+    for (const Row& row : rows) {
+        std::string where = std::string("text '") + row.text + "'";
+        TestFormula f;
+        int code = f.parse(row.text);
+        if (code == EXPR_OK) {
+            if (!compiled) tree_walk_only(f.object);
+            code = expr_eval(f.object, &f.result);
+        }
+        EXPECT_EQ(code, row.code) << where;
+        if (code != row.code) continue;
+        if (row.code == EXPR_OK) {
+            if (std::isnan(row.value)) {
+                EXPECT_TRUE(std::isnan(f.result)) << where << " gives " << f.result;
+            } else {
+                EXPECT_DOUBLE_EQ(f.result, row.value) << where;
+            }
+        }
+        check_vars(f.variables, row.vars, where);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Evaluators, LanguageTable, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "compiled" : "tree_walk"; });
+
+TEST(Language, EveryNameInAParsedTextExistsAfterward) {
+    TestFormula f;
+    ASSERT_EQ(valuelist_set(f.variables, "old", 7), EXPR_OK);
+    ASSERT_EQ(f.parse("a = b + old * c; d = if(e, f, g);"), EXPR_OK);
+    for (const char* name : {"a", "b", "c", "d", "e", "f", "g"}) {
+        double v = -1;
+        EXPECT_EQ(valuelist_get(f.variables, name, &v), EXPR_OK) << name;
+        EXPECT_EQ(v, 0) << name;
+    }
+    double old = 0;
+    valuelist_get(f.variables, "old", &old);
+    EXPECT_EQ(old, 7);
+}
+
+TEST(Language, VariablesAreLiveAndConstantsAreFoldedAtParseTime) {
+    TestFormula f;
+    ASSERT_EQ(f.parse("y = x * 2 + M_PI;"), EXPR_OK);
+    double* x = nullptr;
+    ASSERT_EQ(valuelist_slot(f.variables, "x", &x), EXPR_OK);
+    *x = 10;
+    ASSERT_EQ(valuelist_set(f.constants, "M_PI", 0), EXPR_OK);  // too late for this tree
+    ASSERT_EQ(expr_eval(f.object, &f.result), EXPR_OK);
+    EXPECT_DOUBLE_EQ(f.result, 20 + PI);
+    *x = 1;
+    ASSERT_EQ(expr_eval(f.object, &f.result), EXPR_OK);
+    EXPECT_DOUBLE_EQ(f.result, 2 + PI);
+}
+
+TEST(Language, VariablesKeepTheirValuesBetweenEvaluations) {
+    TestFormula f;
+    ASSERT_EQ(f.parse("n = n + 1;"), EXPR_OK);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(expr_eval(f.object, &f.result), EXPR_OK);
+    EXPECT_EQ(f.result, 3);
+}
+
+TEST(Language, ReferenceArgumentsReachARoutineAsVariableAddresses) {
+    // A routine of the host's own: swap(&a, &b) exchanges two variables.
+    auto swap = [](const ExpressionObject*, const ExpressionNode*, int count, double* const* refs,
+                   int ref_count, double* result) {
+        if (count != 0 || ref_count != 2) return int(EXPR_ARG_COUNT);
+        double t = *refs[0];
+        *refs[0] = *refs[1];
+        *refs[1] = t;
+        *result = t;
+        return int(EXPR_OK);
+    };
+    TestFormula f;
+    ASSERT_EQ(funclist_add(f.functions, "swap", swap, 0, 0, 2, 2), EXPR_OK);
+    EXPECT_EQ(f.parse("a = 1; b = 2; swap(&a, &b);"), EXPR_OK);
+    ASSERT_EQ(expr_eval(f.object, &f.result), EXPR_OK);
+    check_vars(f.variables, "a=2 b=1", "swap");
+    for (const char* text : {"swap(&a);", "swap(&a, &b, &c);", "swap(&a, 1, &b);"}) {
+        TestFormula g;
+        funclist_add(g.functions, "swap", swap, 0, 0, 2, 2);
+        EXPECT_EQ(g.parse(text), EXPR_ARG_COUNT) << text;
+    }
+    for (const char* text : {"swap(&a, &1);", "swap(&a, &);", "swap(&a, &b+1);"}) {
+        TestFormula g;
+        funclist_add(g.functions, "swap", swap, 0, 0, 2, 2);
+        EXPECT_EQ(g.parse(text), EXPR_NO_MEMORY) << text;  // a name that cannot be stored
+    }
+    TestFormula g;
+    EXPECT_EQ(g.parse("max(1, 2&x);"), EXPR_SYNTAX);  // '&' not right after '(' or ','
+    TestFormula h;
+    funclist_add(h.functions, "swap", swap, 0, 0, 2, 2);
+    EXPECT_EQ(h.parse("swap(a&, &b);"), EXPR_ARG_COUNT);  // counted before parsed
+}
+
+TEST(Language, RoutinesRecheckTheirCounts) {
+    TestFormula f;
+    ASSERT_EQ(f.parse("1;"), EXPR_OK);
+    double r = 0;
+    const ExpressionNode* one = &f.object->root->args[0];
+    for (const char* name : {"sin", "pow", "if", "select", "for", "min", "rand"}) {
+        ExprRoutine routine = nullptr;
+        int min = 0, max = 0;
+        ASSERT_EQ(funclist_find(f.functions, name, &routine, &min, &max, nullptr, nullptr), 0);
+        EXPECT_EQ(routine(f.object, one, max < 0 ? 0 : max + 1, nullptr, 0, &r), EXPR_ARG_COUNT)
+            << name;
+        if (min > 0) {
+            EXPECT_EQ(routine(f.object, one, min - 1, nullptr, 0, &r), EXPR_ARG_COUNT) << name;
+        }
+    }
+    EXPECT_EQ(expr_op_add(f.object, one, 1, nullptr, 0, &r), EXPR_ARG_COUNT);
+    EXPECT_EQ(expr_op_negate(f.object, one, 1, nullptr, 0, &r), EXPR_OK);
+    EXPECT_EQ(r, -1);
+}
+
+// ---------------------------------------------------------------------------
+// Lists
+// ---------------------------------------------------------------------------
+
+TEST(Lists, NamesAreExactAndCaseSensitive) {
+    VariableList* list = nullptr;
+    ASSERT_EQ(exprlist_create(&list), EXPR_OK);
+    EXPECT_EQ(valuelist_set(list, "x", 1), EXPR_OK);
+    EXPECT_EQ(valuelist_set(list, "X", 2), EXPR_OK);
+    EXPECT_EQ(valuelist_set(list, "x1", 3), EXPR_OK);
+    double v = 0;
+    EXPECT_EQ(valuelist_get(list, "x", &v), EXPR_OK);
+    EXPECT_EQ(v, 1);
+    EXPECT_EQ(valuelist_get(list, "X", &v), EXPR_OK);
+    EXPECT_EQ(v, 2);
+    v = 99;
+    EXPECT_EQ(valuelist_get(list, "x ", &v), EXPR_NOT_FOUND);
+    EXPECT_EQ(valuelist_get(list, "", &v), EXPR_NOT_FOUND);
+    EXPECT_EQ(v, 99);  // left unchanged
+    EXPECT_EQ(valuelist_set(list, "x", 5), EXPR_OK);  // overwrite
+    EXPECT_EQ(valuelist_get(list, "x", &v), EXPR_OK);
+    EXPECT_EQ(v, 5);
+    exprlist_free(list);
+}
+
+TEST(Lists, OnlyValidNamesAreStored) {
+    VariableList* list = nullptr;
+    ASSERT_EQ(exprlist_create(&list), EXPR_OK);
+    const std::string longest(EXPR_NAME_MAX, 'a');
+    EXPECT_EQ(valuelist_set(list, longest.c_str(), 1), EXPR_OK);
+    for (std::string bad : {std::string(), std::string("1a"), std::string("a-b"),
+                            std::string("a b"), std::string("\xc3\xa9"),
+                            std::string(EXPR_NAME_MAX + 1, 'a')})
+        EXPECT_EQ(valuelist_set(list, bad.c_str(), 1), EXPR_NO_MEMORY) << bad;
+    EXPECT_EQ(valuelist_set(nullptr, "a", 1), EXPR_MISSING);
+    EXPECT_EQ(valuelist_set(list, nullptr, 1), EXPR_MISSING);
+    double* slot = reinterpret_cast<double*>(1);
+    EXPECT_EQ(valuelist_slot(list, "nothing", &slot), EXPR_NOT_FOUND);
+    EXPECT_EQ(slot, nullptr);
+    exprlist_free(list);
+}
+
+TEST(Lists, ValueAddressesStayValidAsTheListGrows) {
+    VariableList* list = nullptr;
+    ASSERT_EQ(exprlist_create(&list), EXPR_OK);
+    valuelist_set(list, "first", 1);
+    double* first = nullptr;
+    ASSERT_EQ(valuelist_slot(list, "first", &first), EXPR_OK);
+    for (int i = 0; i < 5000; ++i) valuelist_set(list, ("v" + std::to_string(i)).c_str(), i);
+    double* again = nullptr;
+    ASSERT_EQ(valuelist_slot(list, "first", &again), EXPR_OK);
+    EXPECT_EQ(first, again);
+    *first = 42;
+    double v = 0;
+    valuelist_get(list, "first", &v);
+    EXPECT_EQ(v, 42);
+    valuelist_get(list, "v4999", &v);
+    EXPECT_EQ(v, 4999);
+    exprlist_free(list);
+}
+
+TEST(Lists, FunctionsAreAddedReplacedAndFound) {
+    FunctionList* list = nullptr;
+    ASSERT_EQ(exprlist_create(&list), EXPR_OK);
+    ASSERT_EQ(funclist_add_builtins(list), EXPR_OK);
+    EXPECT_EQ(list->count, uint32_t(EXPR_BUILTIN_COUNT));
+    ExprRoutine r = nullptr;
+    int min = 0, max = 0, rmin = 9, rmax = 9;
+    ASSERT_EQ(funclist_find(list, "select", &r, &min, &max, &rmin, &rmax), EXPR_OK);
+    EXPECT_EQ(min, 3);
+    EXPECT_EQ(max, 4);
+    EXPECT_EQ(rmin, 0);
+    EXPECT_EQ(rmax, 0);
+    ASSERT_EQ(funclist_find(list, "for", nullptr, &min, &max, nullptr, nullptr), EXPR_OK);
+    EXPECT_EQ(min, 4);
+    EXPECT_EQ(max, -1);
+    EXPECT_EQ(funclist_find(list, "", &r, &min, &max, &rmin, &rmax), EXPR_NOT_FOUND);
+    EXPECT_EQ(funclist_find(list, "SIN", &r, &min, &max, &rmin, &rmax), EXPR_NOT_FOUND);
+    EXPECT_EQ(funclist_find(nullptr, "sin", &r, &min, &max, &rmin, &rmax), EXPR_MISSING);
+    ExprRoutine sin_routine = nullptr;
+    funclist_find(list, "sin", &sin_routine, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(funclist_add(list, "sin", r, 1, 2, 0, 0), EXPR_OK);  // replace
+    funclist_find(list, "sin", &r, &min, &max, nullptr, nullptr);
+    EXPECT_NE(r, sin_routine);
+    EXPECT_EQ(max, 2);
+    EXPECT_EQ(list->count, uint32_t(EXPR_BUILTIN_COUNT));
+    EXPECT_EQ(funclist_add(list, "bad name", r, 0, 0, 0, 0), EXPR_NO_MEMORY);
+    EXPECT_EQ(funclist_add_builtins(nullptr), EXPR_MISSING);
+    exprlist_free(list);
+}
+
+TEST(Lists, DefaultConstantsHaveTheirExactValues) {
+    ConstantList* list = nullptr;
+    ASSERT_EQ(exprlist_create(&list), EXPR_OK);
+    ASSERT_EQ(constlist_add_defaults(list), EXPR_OK);
+    EXPECT_EQ(list->count, uint32_t(EXPR_CONSTANT_COUNT));
+    const struct {
+        const char* name;
+        double value;
+    } expected[] = {
+        {"M_E", M_E},           {"M_LOG2E", M_LOG2E},   {"M_LOG10E", M_LOG10E},
+        {"M_LN2", M_LN2},       {"M_LN10", M_LN10},     {"M_PI", M_PI},
+        {"M_PI_2", M_PI_2},     {"M_PI_4", M_PI_4},     {"M_1_PI", M_1_PI},
+        {"M_2_PI", M_2_PI},     {"M_1_SQRTPI", 0.56418958354776},
+        {"M_2_SQRTPI", M_2_SQRTPI}, {"M_SQRT2", M_SQRT2}, {"M_1_SQRT2", M_SQRT1_2},
+    };
+    for (const auto& c : expected) {
+        double v = 0;
+        ASSERT_EQ(valuelist_get(list, c.name, &v), EXPR_OK) << c.name;
+        EXPECT_EQ(v, c.value) << c.name;
+    }
+    EXPECT_NE(0.56418958354776, 0.5641895835477563);
+    EXPECT_EQ(constlist_add_defaults(nullptr), EXPR_MISSING);
+    exprlist_free(list);
+}
+
+// ---------------------------------------------------------------------------
+// Object life cycle
+// ---------------------------------------------------------------------------
+
+TEST(Objects, ParseOnceEvaluateOnlyWhenParsed) {
+    TestFormula f;
+    double r = 0;
+    EXPECT_EQ(expr_eval(f.object, &r), EXPR_NOT_PARSED);
+    ASSERT_EQ(f.parse("x = 1;"), EXPR_OK);
+    EXPECT_EQ(expr_parse(f.object, "x = 2;"), EXPR_ALREADY_PARSED);
+    EXPECT_EQ(expr_eval(f.object, nullptr), EXPR_MISSING);
+    EXPECT_EQ(expr_eval(nullptr, &r), EXPR_MISSING);
+    EXPECT_EQ(expr_eval_node(f.object, nullptr, &r), EXPR_MISSING);
+
+    TestFormula g;
+    EXPECT_EQ(g.parse("x = ;"), EXPR_SYNTAX);
+    EXPECT_EQ(expr_parse(g.object, "x = 2;"), EXPR_PARSE_FAILED);
+    EXPECT_EQ(expr_eval(g.object, &r), EXPR_NOT_PARSED);
+
+    TestFormula h;
+    EXPECT_EQ(expr_parse(h.object, nullptr), EXPR_MISSING);
+    EXPECT_EQ(expr_parse(nullptr, "1;"), EXPR_MISSING);
+    EXPECT_EQ(expr_create(nullptr, nullptr, nullptr, nullptr), EXPR_MISSING);
+    EXPECT_EQ(expr_free(nullptr), EXPR_OK);
+}
+
+TEST(Objects, WithoutVariableListOnlyConstantTextsParse) {
+    FunctionList* functions = nullptr;
+    ConstantList* constants = nullptr;
+    exprlist_create(&functions);
+    exprlist_create(&constants);
+    funclist_add_builtins(functions);
+    constlist_add_defaults(constants);
+    for (const char* text : {"x;", "x = 1;", "y = 2 * 3;"}) {
+        ExpressionObject* o = nullptr;
+        ASSERT_EQ(expr_create(&o, functions, nullptr, constants), EXPR_OK);
+        EXPECT_EQ(expr_parse(o, text), EXPR_NO_VARIABLES) << text;
+        expr_free(o);
+    }
+    ExpressionObject* o = nullptr;
+    expr_create(&o, functions, nullptr, constants);
+    ASSERT_EQ(expr_parse(o, "sin(M_PI_2) * 2;"), EXPR_OK);
+    double r = 0;
+    EXPECT_EQ(expr_eval(o, &r), EXPR_OK);
+    EXPECT_EQ(r, 2);
+    expr_free(o);
+    // Without functions every call is unknown.
+    expr_create(&o, nullptr, nullptr, constants);
+    EXPECT_EQ(expr_parse(o, "sin(1);"), EXPR_NO_FUNCTION);
+    expr_free(o);
+    exprlist_free(functions);
+    exprlist_free(constants);
+}
+
+TEST(Objects, ANodeOfNoKnownKindIsAnInternalError) {
+    TestFormula f;
+    ASSERT_EQ(f.parse("1;"), EXPR_OK);
+    ExpressionNode odd;
+    odd.kind = 9;
+    double r = 0;
+    EXPECT_EQ(expr_eval_node(f.object, &odd, &r), EXPR_INTERNAL);
+    ExpressionNode call;
+    call.kind = EXPR_NODE_CALL;
+    call.routine = nullptr;
+    EXPECT_EQ(expr_eval_node(f.object, &call, &r), EXPR_INTERNAL);
+}
+
+// ---------------------------------------------------------------------------
+// Random generator
+// ---------------------------------------------------------------------------
+
+TEST(Random, SequenceFromStateOneAndAfterSrand) {
+    expr_rand_seed(1);
+    TestFormula f;
+    ASSERT_EQ(f.parse("a = rand(); srand(1); b = rand(); c = random(10, 20);"), EXPR_OK);
+    ASSERT_EQ(expr_eval(f.object, &f.result), EXPR_OK);
+    check_vars(f.variables, "a=0.001251220703125 b=0.266632080078125", "rand");
+    double c = 0;
+    valuelist_get(f.variables, "c", &c);
+    // The second draw after srand(1), scaled onto 10..20.
+    expr_rand_seed(32767);
+    expr_rand_next();
+    EXPECT_DOUBLE_EQ(c, 10 + expr_rand_next() / 32767.0 * 10);
+}
+
+TEST(Random, DrawsFollowTheLinearCongruence) {
+    expr_rand_seed(12345);
+    uint32_t state = 12345;
+    for (int i = 0; i < 1000; ++i) {
+        state = state * 214013u + 2531011u;
+        ASSERT_EQ(expr_rand_next(), int((state >> 16) & 0x7fff));
+    }
+}
+
+TEST(Random, SrandTakesLowBitsAndSurvivesAnyValue) {
+    TestFormula f;
+    ASSERT_EQ(f.parse("srand(x); r = rand();"), EXPR_OK);
+    double* x = nullptr;
+    valuelist_slot(f.variables, "x", &x);
+    for (double v : {-1.0, 1e30, NaN, double(INFINITY), 0.5}) {
+        *x = v;
+        EXPECT_EQ(expr_eval(f.object, &f.result), EXPR_OK) << v;
+        EXPECT_GE(f.result, 0);
+        EXPECT_LT(f.result, 1);
+    }
+    *x = -1;  // state = low 32 bits of -32767
+    ASSERT_EQ(expr_eval(f.object, &f.result), EXPR_OK);
+    uint32_t state = uint32_t(-32767) * 214013u + 2531011u;
+    EXPECT_EQ(f.result, ((state >> 16) & 0x7fff) / 32768.0);
+}
+
+TEST(Random, RandomizeReseedsAndGivesZero) {
+    expr_rand_seed(1);
+    TestFormula f;
+    ASSERT_EQ(f.parse("randomize();"), EXPR_OK);
+    ASSERT_EQ(expr_eval(f.object, &f.result), EXPR_OK);
+    EXPECT_EQ(f.result, 0);
+    EXPECT_NE(expr_rand_next(), 41);  // not the sequence of state 1 any more
+}
+
+}  // namespace
