@@ -17,6 +17,20 @@ void sound_paused(bool paused) {
     if (cfg.sound) snd_set_paused(paused);
 }
 
+// The playback keys of debug mode. While loading they do nothing: the
+// loader owns the queue and the state until the main loop starts playing.
+void playback_key(int key) {
+    if (key == KEY_SPACE) {
+        if (play_state == PLAY_PLAYING) demo_pause(); else demo_play();
+    } else if (key == KEY_F2) {
+        demo_rewind();
+    } else if (key == KEY_F3) {
+        demo_forward();
+    } else if (key == KEY_F1) {
+        demo_restart();
+    }
+}
+
 void key_down(int key) {
     if (key == KEY_ESCAPE) {
         quit_requested = true;
@@ -36,21 +50,15 @@ void key_down(int key) {
         } else if (key == KEY_RETURN) {
             printf("%f\n", demo_time);
             fflush(stdout);
-        } else if (key == KEY_SPACE) {
-            if (play_state == PLAY_PLAYING) demo_pause(); else demo_play();
-        } else if (key == KEY_F2) {
-            demo_rewind();
-        } else if (key == KEY_F3) {
-            demo_forward();
-        } else if (key == KEY_F1) {
-            demo_restart();
+        } else if (play_state != PLAY_LOADING) {
+            playback_key(key);
         }
     }
     if (key >= 0 && key < KEY_COUNT) keys_down[key] = true;
 }
 
 void key_up(int key) {
-    if (key == KEY_F2 || key == KEY_F3) {
+    if ((key == KEY_F2 || key == KEY_F3) && play_state != PLAY_LOADING) {
         if (play_state & PLAY_PAUSED) demo_pause(); else demo_play();
     }
     if (key >= 0 && key < KEY_COUNT) keys_down[key] = false;
