@@ -276,6 +276,8 @@ void kernel_init();
 void video_defaults();
 void engine_init();
 void engine_shutdown();
+// Creates the recording folder "video" below the data folder when missing.
+void recording_folder_prepare();
 // Runs the whole engine as the entry point does; returns the exit code.
 int vantor_main(int argc, char** argv);
 

@@ -2,7 +2,10 @@
 // start-up and orderly shutdown, and the plain whole-file reader.
 #include <SDL2/SDL.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -189,7 +192,17 @@ void engine_init() {
     timeline_reset();
     loader_run();
     overlay_init();
+    if (cfg.record) recording_folder_prepare();
     clock_reset();
+}
+
+// Recorded frames go to "video/" below the data folder. Recording into a
+// folder that does not exist would silently lose every frame, so the engine
+// creates it, and says so when it cannot.
+void recording_folder_prepare() {
+    struct stat st;
+    if (stat("video", &st) == 0 && S_ISDIR(st.st_mode)) return;
+    if (mkdir("video", 0755) != 0) log_error("Recording: cannot create the folder 'video': %s", strerror(errno));
 }
 
 void engine_shutdown() {

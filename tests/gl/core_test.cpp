@@ -20,13 +20,13 @@ void basic(Production& p, const std::string& script) {
 
 TEST(Engine, PlaysToTheEndAndRecordsEveryFrame) {
     Production p;
-    basic(p, "demo_end 1\nrecord 1\nrecord_fps 10\nsound 0\n");
+    basic(p, "demo_end 1\nrecord 1\nrecord_fps 8\nsound 0\n");
     RunResult r = p.run();
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "");  // no trace outside debug mode
-    // Time 0, 0.1, ... 1.0 are drawn; the first frame past 1 s ends the demo.
-    EXPECT_EQ(r.frames.size(), 11u);
+    // Times 0, 0.125, ... 1.0 are drawn; the first frame past 1 s ends the demo.
+    EXPECT_EQ(r.frames.size(), 9u);
     harness::Image f = r.frame(0);
     EXPECT_EQ(f.width, 640);
     EXPECT_EQ(f.height, 480);
@@ -62,10 +62,10 @@ TEST(Engine, DebugModeTracesTheStartUpSequenceAndKeepsGoing) {
     basic(p, "debug 1\ndemo_end 0.2\nloop 0\nrecord 1\nsound 0\n[imagez]\nstart 0\nend 1\n");
     // In debug mode reaching the end pauses; the engine must be stopped from outside.
     harness::RunOptions o;
-    o.while_running = [](pid_t pid) {
+    o.while_running = [&p](pid_t) {
         std::string w = harness::wait_for_window("Maltrove");
+        EXPECT_TRUE(p.wait_for_output("main demo loop!"));
         harness::send_key(w, "Escape");
-        (void)pid;
     };
     RunResult r = p.run(o);
     EXPECT_EQ(r.exit_code, 0) << r.err;

@@ -180,6 +180,15 @@ RunResult Production::run(const RunOptions& options) const {
     return result;
 }
 
+bool Production::wait_for_output(const std::string& text, int timeout_seconds) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (read_all(dir_ + "/.stdout").find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 std::string wait_for_window(const std::string& name, int timeout_seconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     while (std::chrono::steady_clock::now() < deadline) {

@@ -76,6 +76,9 @@ public:
     void zip_folder(const std::string& rel, const std::string& archive_name);
 
     RunResult run(const RunOptions& options = {}) const;
+    // While run() is going (from RunOptions::while_running): waits until the
+    // engine's standard output contains `text`; false after the timeout.
+    bool wait_for_output(const std::string& text, int timeout_seconds = 30) const;
 
 private:
     std::string dir_;
