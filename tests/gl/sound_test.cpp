@@ -152,6 +152,31 @@ RunOptions disk_audio(const Production& p) {
     return o;
 }
 
+// Waits until the engine's output file holds sound: the music has started,
+// whatever loading took. Keys sent after it land at known track times.
+bool wait_for_music(const std::string& path, double timeout_seconds = 60) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        Audio a = Audio::read(path);
+        if (a.onset() < a.samples.size()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Waits until a file written by the engine contains `text`.
+bool wait_for_text(const std::string& path, const std::string& text, double timeout_seconds = 60) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        if (ss.str().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 const char* const SOUND_ERROR_PREFIX = "Error: sound (0, 0.000000 -> 100.000000): ";
 
 }  // namespace
@@ -188,9 +213,11 @@ TEST(Sound, PauseStopsTheMusicAndPlayResumesAtTheDemoTime) {
     tone_track(p, "track.ogg", 3, 3.0);
     production(p, "debug 1\ndemo_end 0\n" + sound_section("track.ogg"));
     RunOptions o = disk_audio(p);
-    o.while_running = [](pid_t) {
+    std::string audio = p.path("audio.raw");
+    o.while_running = [audio](pid_t) {
         std::string w = harness::wait_for_window("Maltrove");
-        std::this_thread::sleep_for(std::chrono::milliseconds(4100));
+        ASSERT_TRUE(wait_for_music(audio));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
         harness::send_key(w, "space");  // pause
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         harness::send_key(w, "space");  // play
@@ -225,6 +252,36 @@ TEST(Sound, PauseStopsTheMusicAndPlayResumesAtTheDemoTime) {
     EXPECT_EQ(a.tone_at(change + 2048), tone_before + 1);
     double track_time_at_change = before + static_cast<double>(change - resumed) / RATE;
     EXPECT_NEAR(track_time_at_change, 3.0 * (tone_before + 1), 0.25);
+}
+
+TEST(Sound, RestartClosesTheSoundAndPlaysAgainFromDemoStart) {
+    Production p;
+    tone_track(p, "track.ogg", 6, 1.0);
+    production(p, "debug 1\ndemo_start 1\ndemo_end 0\n" + sound_section("track.ogg"));
+    RunOptions o = disk_audio(p);
+    std::string audio = p.path("audio.raw");
+    o.while_running = [audio](pid_t) {
+        std::string w = harness::wait_for_window("Maltrove");
+        ASSERT_TRUE(wait_for_music(audio));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        harness::send_key(w, "F1");  // restart
+        std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+        harness::send_key(w, "Escape");
+    };
+    RunResult r = p.run(o);
+    ASSERT_EQ(r.exit_code, 0) << engine_err(r);
+    // The sound layer was closed and started again, and the disk driver
+    // rewrote its file then: it holds only what played after the restart,
+    // which begins again 1 s into the track.
+    Audio a = Audio::read(p.path("audio.raw"));
+    EXPECT_LT(a.seconds(), 2.5);
+    size_t start = a.onset();
+    ASSERT_LT(start, a.samples.size());
+    EXPECT_EQ(a.tone_at(start + 1024), 1);
+    size_t change = a.tone_change(start + 1024);
+    ASSERT_LT(change, a.samples.size());
+    EXPECT_EQ(a.tone_at(change + 2048), 2);
+    EXPECT_NEAR(static_cast<double>(change - start) / RATE, 1.0, 0.15);
 }
 
 TEST(Sound, SoundZeroPlaysNothing) {
@@ -340,9 +397,14 @@ TEST(Sound, DebugModeSectionWithoutMusicPlaysNothing) {
     p.write("notes.ogg", "not music\n");
     production(p, "debug 1\ndemo_end 0.5\n" + sound_section("notes.ogg") + sound_section("nomusic.ogg"));
     RunOptions o = disk_audio(p);
-    o.while_running = [](pid_t) {
+    // The engine's standard error goes to .stderr in the production folder:
+    // once loading has reported both sections, let it play for a second.
+    std::string err_file = p.path(".stderr");
+    o.while_running = [err_file](pid_t) {
         std::string w = harness::wait_for_window("Maltrove");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ASSERT_TRUE(wait_for_text(err_file, "not found"));
+        ASSERT_TRUE(wait_for_text(err_file, "Sound: "));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         harness::send_key(w, "Escape");
     };
     RunResult r = p.run(o);
