@@ -92,9 +92,6 @@ double m_ceil(double x) { return std::ceil(x); }
 double m_floor(double x) { return std::floor(x); }
 double m_deg(double x) { return x * 57.29577951308232; }
 double m_rad(double x) { return x * 0.017453292519943295; }
-double m_equal(double a, double b) { return a == b ? 1.0 : 0.0; }
-double m_above(double a, double b) { return a > b ? 1.0 : 0.0; }
-double m_below(double a, double b) { return a < b ? 1.0 : 0.0; }
 double m_and(double a, double b) { return (a != 0 && b != 0) ? 1.0 : 0.0; }
 double m_or(double a, double b) { return (a != 0 || b != 0) ? 1.0 : 0.0; }
 double m_not(double a) { return a == 0 ? 1.0 : 0.0; }
@@ -148,19 +145,23 @@ int c_srand(const double* v, double* r) {
     return EXPR_OK;
 }
 
-int c_clip(const double* v, double* r) {
+}  // namespace
+
+int expr_clip(const double* v, double* r) {
     *r = v[0] < v[1] ? v[1] : (v[0] > v[2] ? v[2] : v[0]);
     return EXPR_OK;
 }
 
 // Wraps v into lo..hi.
-int c_clamp(const double* v, double* r) {
+int expr_clamp(const double* v, double* r) {
     double a = v[0] - v[1], b = v[2] - v[1];
     double w = std::fmod(a, b);
     if (expr_math_error(w, a, b)) return EXPR_MATH;
     *r = w < 0 ? w + v[2] : w + v[1];
     return EXPR_OK;
 }
+
+namespace {
 
 // x moved from a..b onto c..d.
 int c_pntchange(const double* v, double* r) {
@@ -318,8 +319,8 @@ const Builtin builtins[EXPR_BUILTIN_COUNT] = {
     c2<m_fmod>("mod"),
     p1<m_ipart>("ipart"),
     p1<m_fpart>("fpart"),
-    {"min", f_extreme<false>, 1, -1, {}},
-    {"max", f_extreme<true>, 1, -1, {}},
+    {"min", f_extreme<false>, 1, -1, {EXPR_OP_MIN, nullptr, nullptr}},
+    {"max", f_extreme<true>, 1, -1, {EXPR_OP_MAX, nullptr, nullptr}},
     c2<m_pow>("pow"),
     p1<m_sqrt>("sqrt"),
     p1<expr_fn_sin>("sin"),
@@ -349,20 +350,20 @@ const Builtin builtins[EXPR_BUILTIN_COUNT] = {
     p2<m_recttopola>("recttopola"),
     p2<m_poltorectx>("poltorectx"),
     p2<m_poltorecty>("poltorecty"),
-    {"if", f_if, 3, 3, {}},
-    {"select", f_select, 3, 4, {}},
-    p2<m_equal>("equal"),
-    p2<m_above>("above"),
-    p2<m_below>("below"),
+    {"if", f_if, 3, 3, {EXPR_OP_IF, nullptr, nullptr}},
+    {"select", f_select, 3, 4, {EXPR_OP_SELECT, nullptr, nullptr}},
+    p2<expr_fn_equal>("equal"),
+    p2<expr_fn_above>("above"),
+    p2<expr_fn_below>("below"),
     {"avg", f_avg, 1, -1, {}},
-    {"clip", fixed<3, c_clip>, 3, 3, {}},
-    {"clamp", fixed<3, c_clamp>, 3, 3, {}},
+    {"clip", fixed<3, expr_clip>, 3, 3, {EXPR_OP_CLIP, nullptr, nullptr}},
+    {"clamp", fixed<3, expr_clamp>, 3, 3, {EXPR_OP_CLAMP, nullptr, nullptr}},
     {"pntchange", fixed<5, c_pntchange>, 5, 5, {}},
     {"poly", f_poly, 2, -1, {}},
     p2<m_and>("and"),
     p2<m_or>("or"),
     p1<m_not>("not"),
-    {"for", f_for, 4, -1, {}},
+    {"for", f_for, 4, -1, {EXPR_OP_FOR, nullptr, nullptr}},
     {"many", f_many, 1, -1, {}},
 };
 
@@ -391,6 +392,9 @@ const Constant constants[EXPR_CONSTANT_COUNT] = {
 }  // namespace
 
 double expr_fn_sin(double x) { return std::sin(x); }
+double expr_fn_equal(double a, double b) { return a == b ? 1.0 : 0.0; }
+double expr_fn_above(double a, double b) { return a > b ? 1.0 : 0.0; }
+double expr_fn_below(double a, double b) { return a < b ? 1.0 : 0.0; }
 double expr_fn_cos(double x) { return std::cos(x); }
 
 int funclist_add_builtins(FunctionList* list) {
@@ -435,7 +439,8 @@ ExprInline expr_routine_inline(ExprRoutine routine, int count, int ref_count) {
         }
     }
     for (const Builtin& b : builtins) {
-        if (b.routine == routine && b.inline_form.op != EXPR_OP_NONE && count == b.min_args)
+        if (b.routine == routine && b.inline_form.op != EXPR_OP_NONE && count >= b.min_args &&
+            (b.max_args < 0 || count <= b.max_args))
             return b.inline_form;
     }
     return form;

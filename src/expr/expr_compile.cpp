@@ -27,13 +27,21 @@ bool is_leaf(const ExpressionNode* n) {
     return n->kind == EXPR_NODE_VALUE || n->kind == EXPR_NODE_VARIABLE;
 }
 
-// Non-leaf nodes of a subtree: a bound for instructions, registers and programs.
-long count_inner(const ExpressionNode* n) {
-    if (is_leaf(n)) return 0;
-    long c = 1;
-    for (int i = 0; i < n->count; ++i) c += count_inner(&n->args[i]);
+// A bound for the instructions and registers of a subtree: a few per node,
+// more for the built-ins compiled with jumps.
+long node_bound(const ExpressionNode* n) {
+    if (is_leaf(n)) return 2;
+    long c = 4;
+    if (n->kind == EXPR_NODE_CALL) {
+        uint8_t op = expr_routine_inline(n->routine, n->count, n->ref_count).op;
+        if (op >= EXPR_OP_IF && op <= EXPR_OP_CLAMP) c += 16;
+    }
+    for (int i = 0; i < n->count; ++i) c += node_bound(&n->args[i]);
     return c;
 }
+
+const double zero = 0.0;
+const double not_a_number = NAN;
 
 // Whether running the subtree may write a variable.
 bool may_write(const ExpressionNode* n) {
@@ -50,7 +58,7 @@ bool may_write(const ExpressionNode* n) {
 struct Compiler {
     ExprCompiled* out;
     long n_code = 0, n_registers = 0, n_programs = 0;
-    long program_start = 0;  // first instruction of the program being compiled
+    long barrier = 0;  // first instruction fusing and retargeting may touch (after a jump target)
     ExpressionNode** pending;  // roots still to compile
     long n_pending = 0;
 
@@ -81,23 +89,18 @@ struct Compiler {
     }
 
     const double* assignment(ExpressionNode* n) {
-        ExpressionNode* child = &n->args[0];
-        const double* value = node(child);
         // An arithmetic instruction writes only on success, so it can write the
         // variable itself; a routine may write partial values, so it cannot.
-        ExprInstr* last = n_code > program_start ? &out->code[n_code - 1] : nullptr;
-        if (last && in_registers(value) && last->dst == value && last->op != EXPR_OP_CALL) {
-            last->dst = n->variable;
-        } else {
-            emit(EXPR_OP_COPY, n->variable).a = value;
-        }
+        place(node(&n->args[0]), n->variable);
         return n->variable;
     }
 
     // A variable operand read later than the tree would read it is saved first.
-    const double* operand(ExpressionNode* n, const ExpressionNode* later) {
+    const double* operand(ExpressionNode* n, const ExpressionNode* later,
+                          const ExpressionNode* after = nullptr) {
         const double* p = node(n);
-        if (later && !in_registers(p) && is_variable(p, n) && may_write(later)) {
+        if (!in_registers(p) && is_variable(p, n) &&
+            (may_write(later) || (after && may_write(after)))) {
             double* saved = new_register();
             emit(EXPR_OP_COPY, saved).a = p;
             return saved;
@@ -105,10 +108,125 @@ struct Compiler {
         return p;
     }
 
+    // The next instruction is a jump target: nothing before it may be changed.
+    const ExprInstr* label() {
+        barrier = n_code;
+        return out->code + n_code;
+    }
+    ExprInstr& jump(uint8_t op, const double* a) {
+        ExprInstr& i = emit(op, nullptr);
+        i.a = a;
+        return i;
+    }
+    // Puts a value computed just now into `dst`, retargeting its producer when
+    // that is an arithmetic instruction of this stretch (see assignment()).
+    void place(const double* value, double* dst) {
+        ExprInstr* last = n_code > barrier ? &out->code[n_code - 1] : nullptr;
+        if (last && in_registers(value) && last->dst == value && last->op != EXPR_OP_CALL &&
+            last->op < EXPR_OP_JUMP) {
+            last->dst = dst;
+        } else {
+            emit(EXPR_OP_COPY, dst).a = value;
+        }
+    }
+
+    // Jump when the condition is 0. A comparison computed just before only
+    // for this test becomes the jump itself.
+    ExprInstr& jump_unless(const double* c) {
+        ExprInstr* last = n_code > barrier ? &out->code[n_code - 1] : nullptr;
+        if (last && last->op == EXPR_OP_FN2 && last->dst == c && in_registers(c)) {
+            uint8_t op = last->fn2 == expr_fn_equal   ? uint8_t(EXPR_OP_JUMP_UNLESS_EQUAL)
+                       : last->fn2 == expr_fn_above ? uint8_t(EXPR_OP_JUMP_UNLESS_ABOVE)
+                       : last->fn2 == expr_fn_below ? uint8_t(EXPR_OP_JUMP_UNLESS_BELOW)
+                                                    : uint8_t(EXPR_OP_NONE);
+            if (op != EXPR_OP_NONE) {
+                last->op = op;
+                last->dst = nullptr;
+                return *last;
+            }
+        }
+        return jump(EXPR_OP_JUMP_ZERO, c);
+    }
+
+    // if(c, a, b): c, jump to b when 0, a, jump to the end.
+    const double* compile_if(ExpressionNode* n) {
+        double* r = new_register();
+        ExprInstr& to_else = jump_unless(node(&n->args[0]));
+        place(node(&n->args[1]), r);
+        ExprInstr& to_end = jump(EXPR_OP_JUMP, nullptr);
+        to_else.jump = label();
+        place(node(&n->args[2]), r);
+        to_end.jump = label();
+        return r;
+    }
+
+    // select(c, n, z[, p]): three sign tests; a NaN falls through all of them.
+    const double* compile_select(ExpressionNode* n) {
+        double* r = new_register();
+        const double* c = node(&n->args[0]);
+        ExprInstr* tests[3] = {&jump(EXPR_OP_JUMP_NEGATIVE, c), &jump(EXPR_OP_JUMP_ZERO, c),
+                               &jump(EXPR_OP_JUMP_POSITIVE, c)};
+        emit(EXPR_OP_COPY, r).a = &not_a_number;
+        ExprInstr* ends[4] = {&jump(EXPR_OP_JUMP, nullptr)};
+        const int branch[3] = {1, 2, n->count == 4 ? 3 : 2};
+        for (int k = 0; k < 3; ++k) {
+            tests[k]->jump = label();
+            place(node(&n->args[branch[k]]), r);
+            ends[k + 1] = &jump(EXPR_OP_JUMP, nullptr);
+        }
+        const ExprInstr* end = label();
+        for (ExprInstr* e : ends) e->jump = end;
+        return r;
+    }
+
+    // for(init, cond, step, body...): the value is the last body's of the last
+    // pass, copied before the step can change what it points at.
+    const double* compile_for(ExpressionNode* n) {
+        double* r = new_register();
+        double* passes = new_register();
+        node(&n->args[0]);
+        emit(EXPR_OP_COPY, r).a = &zero;
+        emit(EXPR_OP_COPY, passes).a = &zero;
+        const ExprInstr* top = label();
+        ExprInstr& to_end = jump_unless(node(&n->args[1]));
+        emit(EXPR_OP_COUNT_PASS, passes);
+        const double* value = nullptr;
+        for (int k = 3; k < n->count; ++k) value = node(&n->args[k]);
+        place(value, r);
+        node(&n->args[2]);
+        jump(EXPR_OP_JUMP, nullptr).jump = top;
+        to_end.jump = label();
+        return r;
+    }
+
+    // min and max: the first argument, then one step per later argument, each
+    // right after that argument is evaluated.
+    const double* compile_extreme(ExpressionNode* n, uint8_t step) {
+        double* r = new_register();
+        emit(EXPR_OP_COPY, r).a = node(&n->args[0]);
+        for (int k = 1; k < n->count; ++k) {
+            const double* v = node(&n->args[k]);
+            emit(step, r).b = v;
+        }
+        return r;
+    }
+
+    // clip and clamp: all three arguments first, in order.
+    const double* compile_three(ExpressionNode* n, uint8_t op) {
+        const double* a = operand(&n->args[0], &n->args[1], &n->args[2]);
+        const double* b = operand(&n->args[1], &n->args[2]);
+        const double* c = node(&n->args[2]);
+        ExprInstr& i = emit(op, new_register());
+        i.a = a;
+        i.b = b;
+        i.c = c;
+        return i.dst;
+    }
+
     // Folds an operator into the instruction just emitted when that one made
     // one of its operands: fewer instructions, the same arithmetic.
     const double* fuse(uint8_t outer, const double* a, const double* b) {
-        if (n_code == program_start || outer < EXPR_OP_ADD || outer > EXPR_OP_DIVIDE) return nullptr;
+        if (n_code == barrier || outer < EXPR_OP_ADD || outer > EXPR_OP_DIVIDE) return nullptr;
         ExprInstr& last = out->code[n_code - 1];
         // Only a register's producer: one retargeted to a variable must stay.
         if (last.op < EXPR_OP_ADD || last.op > EXPR_OP_MULTIPLY || !in_registers(last.dst))
@@ -158,6 +276,13 @@ struct Compiler {
             i.fn1 = form.fn1;
             return i.dst;
         }
+        case EXPR_OP_IF: return compile_if(n);
+        case EXPR_OP_SELECT: return compile_select(n);
+        case EXPR_OP_FOR: return compile_for(n);
+        case EXPR_OP_MIN: return compile_extreme(n, EXPR_OP_MIN_STEP);
+        case EXPR_OP_MAX: return compile_extreme(n, EXPR_OP_MAX_STEP);
+        case EXPR_OP_CLIP:
+        case EXPR_OP_CLAMP: return compile_three(n, form.op);
         case EXPR_OP_SEQUENCE: {
             // The statements of the text run as one program; its value is
             // the last statement's.
@@ -178,7 +303,7 @@ struct Compiler {
 
     void program(ExpressionNode* root) {
         ExprProgram& p = out->programs[n_programs++];
-        program_start = n_code;
+        barrier = n_code;
         p.begin = out->code + n_code;
         p.result = node(root);
         p.end = out->code + n_code;
@@ -191,15 +316,13 @@ struct Compiler {
 void expr_compile(ExpressionObject* object) {
     ExpressionNode* root = object->root;
     if (!root || root->op != EXPR_OP_SEQUENCE) return;
-    long inner = count_inner(root);
-    // Each inner node: at most one instruction plus one saving copy, one
-    // register plus one saved operand, one program.
+    long bound = node_bound(root);
     ExprCompiled* c = new (std::nothrow) ExprCompiled();
     if (!c) return;
-    c->code = new (std::nothrow) ExprInstr[2 * inner];
-    c->registers = new (std::nothrow) double[2 * inner]();
-    c->programs = new (std::nothrow) ExprProgram[inner];
-    ExpressionNode** pending = new (std::nothrow) ExpressionNode*[inner];
+    c->code = new (std::nothrow) ExprInstr[bound];
+    c->registers = new (std::nothrow) double[bound]();
+    c->programs = new (std::nothrow) ExprProgram[bound];
+    ExpressionNode** pending = new (std::nothrow) ExpressionNode*[bound];
     if (!c->code || !c->registers || !c->programs || !pending) {
         delete[] pending;
         expr_compiled_free(c);
@@ -222,8 +345,65 @@ void expr_compiled_free(ExprCompiled* c) {
 }
 
 int expr_run_program(const ExpressionObject* o, const ExprProgram* p, double* result) {
-    for (const ExprInstr* i = p->begin; i != p->end; ++i) {
+    const ExprInstr* i = p->begin;
+    while (i != p->end) {
         switch (i->op) {
+        case EXPR_OP_JUMP: i = i->jump; continue;
+        case EXPR_OP_JUMP_ZERO:
+            if (*i->a == 0.0) {
+                i = i->jump;
+                continue;
+            }
+            break;
+        case EXPR_OP_JUMP_NEGATIVE:
+            if (*i->a < 0.0) {
+                i = i->jump;
+                continue;
+            }
+            break;
+        case EXPR_OP_JUMP_POSITIVE:
+            if (*i->a > 0.0) {
+                i = i->jump;
+                continue;
+            }
+            break;
+        case EXPR_OP_JUMP_UNLESS_EQUAL:
+            if (!(*i->a == *i->b)) {
+                i = i->jump;
+                continue;
+            }
+            break;
+        case EXPR_OP_JUMP_UNLESS_ABOVE:
+            if (!(*i->a > *i->b)) {
+                i = i->jump;
+                continue;
+            }
+            break;
+        case EXPR_OP_JUMP_UNLESS_BELOW:
+            if (!(*i->a < *i->b)) {
+                i = i->jump;
+                continue;
+            }
+            break;
+        case EXPR_OP_MIN_STEP:
+            if (*i->b < *i->dst) *i->dst = *i->b;
+            break;
+        case EXPR_OP_MAX_STEP:
+            if (*i->b > *i->dst) *i->dst = *i->b;
+            break;
+        case EXPR_OP_COUNT_PASS:
+            if (++*i->dst > EXPR_MAX_PASSES) return EXPR_LIMIT;
+            break;
+        case EXPR_OP_CLIP: {
+            const double v[3] = {*i->a, *i->b, *i->c};
+            expr_clip(v, i->dst);
+            break;
+        }
+        case EXPR_OP_CLAMP: {
+            const double v[3] = {*i->a, *i->b, *i->c};
+            if (expr_clamp(v, i->dst)) return EXPR_MATH;
+            break;
+        }
         case EXPR_OP_ADD: *i->dst = *i->a + *i->b; break;
         case EXPR_OP_SUBTRACT: *i->dst = *i->a - *i->b; break;
         case EXPR_OP_MULTIPLY: *i->dst = *i->a * *i->b; break;
@@ -277,6 +457,7 @@ int expr_run_program(const ExpressionObject* o, const ExprProgram* p, double* re
             break;
         }
         }
+        ++i;
     }
     *result = *p->result;
     return EXPR_OK;

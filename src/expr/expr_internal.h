@@ -24,6 +24,25 @@ enum ExprOp : uint8_t {
     EXPR_OP_COS,          // cos(a)
     EXPR_OP_COPY,         // assignment of a value computed elsewhere
     EXPR_OP_CALL,         // the node's routine, with its unevaluated arguments
+    // Built-ins compiled into the program itself.
+    EXPR_OP_IF,
+    EXPR_OP_SELECT,
+    EXPR_OP_FOR,
+    EXPR_OP_MIN,
+    EXPR_OP_MAX,
+    EXPR_OP_CLIP,         // clip(a, b, c)
+    EXPR_OP_CLAMP,        // clamp(a, b, c), math check
+    // Control flow of compiled programs.
+    EXPR_OP_JUMP,         // to `jump`
+    EXPR_OP_JUMP_ZERO,    // to `jump` when a = 0 (NaN does not jump)
+    EXPR_OP_JUMP_NEGATIVE,
+    EXPR_OP_JUMP_POSITIVE,
+    EXPR_OP_JUMP_UNLESS_EQUAL,  // a comparison and the jump on its 0, in one
+    EXPR_OP_JUMP_UNLESS_ABOVE,
+    EXPR_OP_JUMP_UNLESS_BELOW,
+    EXPR_OP_MIN_STEP,     // dst = b < dst ? b : dst
+    EXPR_OP_MAX_STEP,     // dst = b > dst ? b : dst
+    EXPR_OP_COUNT_PASS,   // ++dst; code 18 past EXPR_MAX_PASSES
     // Two operators in one instruction: (a op1 b) op2 c, or c op2 (a op1 b),
     // for op1 in add, subtract, multiply and op2 in the four operators.
     EXPR_OP_FUSED_LEFT,
@@ -38,8 +57,14 @@ struct ExprInline {
     double (*fn2)(double, double) = nullptr;
 };
 ExprInline expr_routine_inline(ExprRoutine routine, int count, int ref_count);
+// clip(v[0], v[1], v[2]) and clamp(...): 0, or 19 for clamp with lo = hi.
+int expr_clip(const double* v, double* result);
+int expr_clamp(const double* v, double* result);
 double expr_fn_sin(double x);  // the math behind sin() and cos()
 double expr_fn_cos(double x);
+double expr_fn_equal(double a, double b);  // equal(), above(), below()
+double expr_fn_above(double a, double b);
+double expr_fn_below(double a, double b);
 
 // Math check: a NaN out of non-NaN arguments, or an infinity out of finite ones.
 inline bool expr_math_error(double r, double a) {
@@ -62,6 +87,7 @@ struct ExprInstr {
         double (*fn1)(double);
         double (*fn2)(double, double);
         const ExpressionNode* node;  // EXPR_OP_CALL
+        const ExprInstr* jump;       // jumps
     };
 };
 
