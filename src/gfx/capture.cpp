@@ -4,6 +4,7 @@
 #include "gfx/gfx_internal.h"  // first: GLEW before any GL header
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 
@@ -12,6 +13,7 @@ namespace {
 struct CaptureState {
     std::vector<uint8_t> pixels;  // window read back, blue, green, red, rows bottom to top
     std::vector<uint8_t> file;    // encoded TGA
+    std::string screenshot;       // name of the screenshot the next frame writes
 };
 CaptureState capture;
 
@@ -39,10 +41,19 @@ bool data_name_exists(const char* name) { return data_file_exists(name); }
 }  // namespace
 
 void take_screenshot() {
+    if (!capture.screenshot.empty()) return;
     const int index = screenshot_next_index(data_name_exists);
     if (index < 0) return;
-    // Taken between frames, after the swap: the front buffer holds what is shown.
-    capture_window(screenshot_name(index).c_str(), GL_FRONT);
+    // Between frames the front buffer cannot be read back reliably (composited
+    // or off-screen windows give black), and the back buffer is undefined after
+    // the swap: the picture is taken from the next frame, just before its swap.
+    capture.screenshot = screenshot_name(index);
+}
+
+void screenshot_capture_pending() {
+    if (capture.screenshot.empty()) return;
+    capture_window(capture.screenshot.c_str(), GL_BACK);
+    capture.screenshot.clear();
 }
 
 void record_frame() {

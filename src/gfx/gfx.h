@@ -262,8 +262,9 @@ bool tga_save(const char* path, const uint8_t* pixels, int width, int height, bo
 std::string screenshot_name(int index);
 // First index whose name `exists` says is free, or -1 when all hundred exist.
 int screenshot_next_index(bool (*exists)(const char* name));
-// The next free screenshot name (checked through the data-file layer), the
-// window read back and saved; nothing when all hundred names exist.
+// Picks the next free screenshot name (checked through the data-file layer);
+// the next frame_present writes the finished frame under it, before its swap.
+// Nothing when all hundred names exist.
 void take_screenshot();
 // Saves the window as "video/%08d.tga" numbered by frame_count; silently skips
 // when the folder is missing. The frame loop calls it after frame_end.

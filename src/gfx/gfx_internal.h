@@ -35,3 +35,7 @@ extern GlEntryPoints gl_entry;
 
 // The window, for the buffer swap; null before video_init.
 SDL_Window* video_window();
+
+// Writes the screenshot take_screenshot asked for, from the finished frame in
+// the back buffer; frame_present calls it before the swap.
+void screenshot_capture_pending();

@@ -148,6 +148,7 @@ void frame_end() {
 }
 
 void frame_present() {
+    screenshot_capture_pending();
     glFlush();
     if (SDL_Window* w = video_window()) SDL_GL_SwapWindow(w);
 }

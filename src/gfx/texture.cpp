@@ -199,8 +199,12 @@ void tex_upload(int slot, int share) {
     glBindTexture(t->target, name);
     glTexParameteri(t->target, GL_TEXTURE_MIN_FILTER, t->min_filter);
     glTexParameteri(t->target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(t->target, GL_TEXTURE_WRAP_S, t->wrap);
-    glTexParameteri(t->target, GL_TEXTURE_WRAP_T, t->wrap);
+    // GL_CLAMP filters the edge texels with the (black) border colour on
+    // drivers that follow the letter of GL, which darkens the edges of every
+    // stretched picture; clamping is what the flag asks for.
+    const GLint wrap = t->wrap == GL_CLAMP ? GL_CLAMP_TO_EDGE : static_cast<GLint>(t->wrap);
+    glTexParameteri(t->target, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(t->target, GL_TEXTURE_WRAP_T, wrap);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
     // A slot uploaded before has released its pixels; the mipmap builder needs
