@@ -229,7 +229,7 @@ struct Compiler {
         if (n_code == barrier || outer < EXPR_OP_ADD || outer > EXPR_OP_DIVIDE) return nullptr;
         ExprInstr& last = out->code[n_code - 1];
         // Only a register's producer: one retargeted to a variable must stay.
-        if (last.op < EXPR_OP_ADD || last.op > EXPR_OP_MULTIPLY || !in_registers(last.dst))
+        if (last.op < EXPR_OP_ADD || last.op > EXPR_OP_DIVIDE || !in_registers(last.dst))
             return nullptr;
         int inner = last.op - EXPR_OP_ADD, op2 = outer - EXPR_OP_ADD;
         if (last.dst == a && b != a) {
@@ -429,27 +429,50 @@ int expr_run_program(const ExpressionObject* o, const ExprProgram* p, double* re
             *i->dst = r;
             break;
         }
-#define EXPR_FUSED(op1, n1, SYM1)                                                \
-    case EXPR_OP_FUSED_LEFT + n1 * 4 + 0: *i->dst = (*i->a SYM1 *i->b) + *i->c; break; \
-    case EXPR_OP_FUSED_LEFT + n1 * 4 + 1: *i->dst = (*i->a SYM1 *i->b) - *i->c; break; \
-    case EXPR_OP_FUSED_LEFT + n1 * 4 + 2: *i->dst = (*i->a SYM1 *i->b) * *i->c; break; \
-    case EXPR_OP_FUSED_LEFT + n1 * 4 + 3:                                        \
-        if (*i->c == 0.0) return EXPR_DIVISION_BY_ZERO;                          \
-        *i->dst = (*i->a SYM1 *i->b) / *i->c;                                    \
-        break;                                                                   \
-    case EXPR_OP_FUSED_RIGHT + n1 * 4 + 0: *i->dst = *i->c + (*i->a SYM1 *i->b); break; \
-    case EXPR_OP_FUSED_RIGHT + n1 * 4 + 1: *i->dst = *i->c - (*i->a SYM1 *i->b); break; \
-    case EXPR_OP_FUSED_RIGHT + n1 * 4 + 2: *i->dst = *i->c * (*i->a SYM1 *i->b); break; \
-    case EXPR_OP_FUSED_RIGHT + n1 * 4 + 3: {                                     \
-        double d = *i->a SYM1 *i->b;                                             \
-        if (d == 0.0) return EXPR_DIVISION_BY_ZERO;                              \
-        *i->dst = *i->c / d;                                                     \
-        break;                                                                   \
+// Fused forms: the inner operator first, as the tree does; a division checks
+// its divisor first. One case per combination keeps the dispatch a single jump.
+#define EXPR_DIVISOR(d) \
+    if ((d) == 0.0) return EXPR_DIVISION_BY_ZERO
+#define EXPR_FUSED(base, n1, n2, EXPR)        \
+    case base + n1 * 4 + n2: {               \
+        const double a = *i->a, b = *i->b, c = *i->c; \
+        EXPR;                                \
+        break;                               \
     }
-        EXPR_FUSED(ADD, 0, +)
-        EXPR_FUSED(SUBTRACT, 1, -)
-        EXPR_FUSED(MULTIPLY, 2, *)
+        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 0, 0, *i->dst = (a + b) + c)
+        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 0, 0, *i->dst = c + (a + b))
+        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 0, 1, *i->dst = (a + b) - c)
+        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 0, 1, *i->dst = c - (a + b))
+        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 0, 2, *i->dst = (a + b) * c)
+        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 0, 2, *i->dst = c * (a + b))
+        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 0, 3, EXPR_DIVISOR(c); *i->dst = (a + b) / c)
+        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 0, 3, const double d = a + b; EXPR_DIVISOR(d); *i->dst = c / d)
+        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 1, 0, *i->dst = (a - b) + c)
+        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 1, 0, *i->dst = c + (a - b))
+        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 1, 1, *i->dst = (a - b) - c)
+        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 1, 1, *i->dst = c - (a - b))
+        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 1, 2, *i->dst = (a - b) * c)
+        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 1, 2, *i->dst = c * (a - b))
+        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 1, 3, EXPR_DIVISOR(c); *i->dst = (a - b) / c)
+        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 1, 3, const double d = a - b; EXPR_DIVISOR(d); *i->dst = c / d)
+        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 2, 0, *i->dst = (a * b) + c)
+        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 2, 0, *i->dst = c + (a * b))
+        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 2, 1, *i->dst = (a * b) - c)
+        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 2, 1, *i->dst = c - (a * b))
+        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 2, 2, *i->dst = (a * b) * c)
+        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 2, 2, *i->dst = c * (a * b))
+        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 2, 3, EXPR_DIVISOR(c); *i->dst = (a * b) / c)
+        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 2, 3, const double d = a * b; EXPR_DIVISOR(d); *i->dst = c / d)
+        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 3, 0, EXPR_DIVISOR(b); *i->dst = (a / b) + c)
+        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 3, 0, EXPR_DIVISOR(b); *i->dst = c + (a / b))
+        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 3, 1, EXPR_DIVISOR(b); *i->dst = (a / b) - c)
+        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 3, 1, EXPR_DIVISOR(b); *i->dst = c - (a / b))
+        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 3, 2, EXPR_DIVISOR(b); *i->dst = (a / b) * c)
+        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 3, 2, EXPR_DIVISOR(b); *i->dst = c * (a / b))
+        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 3, 3, EXPR_DIVISOR(b); EXPR_DIVISOR(c); *i->dst = (a / b) / c)
+        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 3, 3, EXPR_DIVISOR(b); const double d = a / b; EXPR_DIVISOR(d); *i->dst = c / d)
 #undef EXPR_FUSED
+#undef EXPR_DIVISOR
         default: {
             const ExpressionNode* n = i->node;
             int code = n->routine(o, n->args, n->count, n->refs, n->ref_count, i->dst);

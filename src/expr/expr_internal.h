@@ -44,10 +44,10 @@ enum ExprOp : uint8_t {
     EXPR_OP_MAX_STEP,     // dst = b > dst ? b : dst
     EXPR_OP_COUNT_PASS,   // ++dst; code 18 past EXPR_MAX_PASSES
     // Two operators in one instruction: (a op1 b) op2 c, or c op2 (a op1 b),
-    // for op1 in add, subtract, multiply and op2 in the four operators.
+    // for op1 and op2 in add, subtract, multiply, divide (4 x 4 each side).
     EXPR_OP_FUSED_LEFT,
-    EXPR_OP_FUSED_RIGHT = EXPR_OP_FUSED_LEFT + 12,
-    EXPR_OP_FUSED_END = EXPR_OP_FUSED_RIGHT + 12,
+    EXPR_OP_FUSED_RIGHT = EXPR_OP_FUSED_LEFT + 16,
+    EXPR_OP_FUSED_END = EXPR_OP_FUSED_RIGHT + 16,
 };
 
 // How a routine called with these counts can run inline.
