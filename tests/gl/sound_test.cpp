@@ -1,7 +1,8 @@
 // Music and beat detection played by the whole engine. The engine mixes
 // through SDL's disk audio driver, which writes the mixed output (44100 Hz,
 // 16-bit signed stereo) to SDL_DISKAUDIOFILE; the tests read the tones back.
-// Test music is made with sox at test time: one sine tone per span of time,
+// Tests that send keys name their window uniquely, as other tests may run at
+// the same time on the same display. Test music is made with sox at test time: one sine tone per span of time,
 // each centred on a spectrum band, so the position in the track can be told
 // from the pitch.
 #include <gtest/gtest.h>
@@ -211,11 +212,11 @@ TEST(Sound, PauseStopsTheMusicAndPlayResumesAtTheDemoTime) {
     // Tones of 3 s; the pause falls about 3.5 s into the track, inside tone 1.
     Production p;
     tone_track(p, "track.ogg", 3, 3.0);
-    production(p, "debug 1\ndemo_end 0\n" + sound_section("track.ogg"));
+    production(p, "demo_name Sound pause test\ndebug 1\ndemo_end 0\n" + sound_section("track.ogg"));
     RunOptions o = disk_audio(p);
     std::string audio = p.path("audio.raw");
     o.while_running = [audio](pid_t) {
-        std::string w = harness::wait_for_window("Maltrove");
+        std::string w = harness::wait_for_window("Sound pause test");
         ASSERT_TRUE(wait_for_music(audio));
         std::this_thread::sleep_for(std::chrono::milliseconds(3500));
         harness::send_key(w, "space");  // pause
@@ -257,11 +258,11 @@ TEST(Sound, PauseStopsTheMusicAndPlayResumesAtTheDemoTime) {
 TEST(Sound, RestartClosesTheSoundAndPlaysAgainFromDemoStart) {
     Production p;
     tone_track(p, "track.ogg", 6, 1.0);
-    production(p, "debug 1\ndemo_start 1\ndemo_end 0\n" + sound_section("track.ogg"));
+    production(p, "demo_name Sound restart test\ndebug 1\ndemo_start 1\ndemo_end 0\n" + sound_section("track.ogg"));
     RunOptions o = disk_audio(p);
     std::string audio = p.path("audio.raw");
     o.while_running = [audio](pid_t) {
-        std::string w = harness::wait_for_window("Maltrove");
+        std::string w = harness::wait_for_window("Sound restart test");
         ASSERT_TRUE(wait_for_music(audio));
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         harness::send_key(w, "F1");  // restart
@@ -395,13 +396,13 @@ TEST(Sound, TruncatedMusicPlaysWhatItHasOrFailsWithAMessage) {
 TEST(Sound, DebugModeSectionWithoutMusicPlaysNothing) {
     Production p;
     p.write("notes.ogg", "not music\n");
-    production(p, "debug 1\ndemo_end 0.5\n" + sound_section("notes.ogg") + sound_section("nomusic.ogg"));
+    production(p, "demo_name Sound debug test\ndebug 1\ndemo_end 0.5\n" + sound_section("notes.ogg") + sound_section("nomusic.ogg"));
     RunOptions o = disk_audio(p);
     // The engine's standard error goes to .stderr in the production folder:
     // once loading has reported both sections, let it play for a second.
     std::string err_file = p.path(".stderr");
     o.while_running = [err_file](pid_t) {
-        std::string w = harness::wait_for_window("Maltrove");
+        std::string w = harness::wait_for_window("Sound debug test");
         ASSERT_TRUE(wait_for_text(err_file, "not found"));
         ASSERT_TRUE(wait_for_text(err_file, "Sound: "));
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
