@@ -10,7 +10,7 @@ PACKAGES=(
   libfftw3-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool
-  ffmpeg sox zip unzip python3
+  ffmpeg sox libsox-fmt-base zip unzip python3
 )
 
 missing=()
