@@ -216,8 +216,14 @@ bool snd_stream_set_time(SndStream* stream, long long ms) {
 }
 
 int snd_stream_play(SndStream* stream) {
-    if (!stream) return fail(SND_ERR_NO_STREAM), -1;
-    if (!snd.started) return fail(SND_ERR_NOT_STARTED), -1;
+    if (!stream) {
+        fail(SND_ERR_NO_STREAM);
+        return -1;
+    }
+    if (!snd.started) {
+        fail(SND_ERR_NOT_STARTED);
+        return -1;
+    }
     if (!stream->music && !stream_load(stream)) return -1;
     double position = stream->start_ms / 1000.0;  // seconds
     stream->start_ms = 0;
@@ -236,7 +242,8 @@ int snd_stream_play(SndStream* stream) {
                                 : Mix_PlayMusic(stream->music, 1);
     if (result != 0) {
         snd.playing = nullptr;
-        return fail(SND_ERR_PLAY, Mix_GetError()), -1;
+        fail(SND_ERR_PLAY, Mix_GetError());
+        return -1;
     }
     // A new stream plays even when the previous one was paused.
     Mix_ResumeMusic();

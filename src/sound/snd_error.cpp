@@ -3,7 +3,7 @@
 #include "sound/snd.h"
 
 namespace {
-const char* const SND_ERROR_TEXTS[SND_ERR_COUNT] = {
+const char* const SND_ERROR_TEXTS[] = {
     "No errors",
     "This command failed because the sound layer was not started",
     "Error initializing output device.",
@@ -13,6 +13,7 @@ const char* const SND_ERROR_TEXTS[SND_ERR_COUNT] = {
     "The stream cannot seek to this position",
     "Playing the sound failed.",
 };
+static_assert(sizeof SND_ERROR_TEXTS / sizeof SND_ERROR_TEXTS[0] == SND_ERR_COUNT, "one text per error code");
 }  // namespace
 
 const char* snd_error_text(int code) {
