@@ -133,7 +133,7 @@ $SOX bass_am.wav bass_0.wav; $SOX bass_f.wav bass_1.wav; $SOX bass_c.wav bass_2.
 for i in 0 1 2 3; do $SOX lead_phrase.wav "lead_bar_$i.wav" trim $((i * 2)) 2; done
 
 $SOX "${drums[@]}" drums.wav
-$SOX drums.wav drums64.wav pad 0 2 trim 0 64        # the lone kick of bar 31 leaves it short
+$SOX drums.wav drums64.wav pad 0 1.5                # bar 31 holds only its 0.5 s kick
 $SOX "${bass[@]}" bass.wav
 $SOX "${pad[@]}" pad.wav fade 0 64 3
 $SOX "${lead[@]}" lead_dry.wav

@@ -266,7 +266,6 @@ def sky_colour(u, v):
     x = (u - 0.5) * z * 2.0
     line_x = abs(math.fmod(x + 100.5, 1.0) - 0.5)
     width = 0.06 * (0.3 + depth)
-    g = max(smoothstep(width, 0.0, 0.5 - line_z) * 0, 0)
     g = max(smoothstep(0.5 - 0.04 * (1 + depth), 0.5, line_z), smoothstep(0.5 - width, 0.5, line_x))
     c = mix(c, mix(MAGENTA, CYAN, depth), g * (0.4 + 0.6 * depth))
     haze = math.exp(-depth * 12.0) * 0.6
