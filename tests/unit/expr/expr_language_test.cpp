@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -610,6 +611,94 @@ TEST(Random, RandomizeReseedsAndGivesZero) {
     ASSERT_EQ(expr_eval(f.object, &f.result), EXPR_OK);
     EXPECT_EQ(f.result, 0);
     EXPECT_NE(expr_rand_next(), 41);  // not the sequence of state 1 any more
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Compiled programs against the tree walk on random well-formed formulas
+// ---------------------------------------------------------------------------
+
+struct FormulaGenerator {
+    std::mt19937 rng;
+    int pick(int n) { return int(rng() % unsigned(n)); }
+
+    std::string leaf() {
+        const char* leaves[] = {"0", "1", "2", "3", ".5", "a", "b", "c", "i"};
+        return leaves[pick(9)];
+    }
+    std::string args(int depth, int count) {
+        std::string s;
+        for (int k = 0; k < count; ++k) s += (k ? ", " : "") + expr(depth - 1);
+        return s;
+    }
+    std::string expr(int depth) {
+        if (depth <= 0) return leaf();
+        const char* vars[] = {"a", "b", "c"};
+        const char* ops[] = {"+", "-", "*", "/"};
+        switch (pick(14)) {
+        case 0: return leaf();
+        case 1:
+        case 2: return "(" + expr(depth - 1) + " " + ops[pick(4)] + " " + expr(depth - 1) + ")";
+        case 3: return std::string("(") + vars[pick(3)] + " = " + expr(depth - 1) + ")";
+        case 4: return "-(" + expr(depth - 1) + ")";
+        case 5: return (pick(2) ? "min(" : "max(") + args(depth, 1 + pick(3)) + ")";
+        case 6: return (pick(2) ? "clip(" : "clamp(") + args(depth, 3) + ")";
+        case 7: return "if(" + args(depth, 3) + ")";
+        case 8: return "select(" + args(depth, 3 + pick(2)) + ")";
+        case 9: return (pick(2) ? "below(" : "equal(") + args(depth, 2) + ")";
+        case 10: return "many(" + args(depth, 1 + pick(3)) + ")";
+        case 11: return (pick(2) ? "sin(" : "sqrt(") + expr(depth - 1) + ")";
+        case 12: return "pow(" + args(depth, 2) + ")";
+        default:
+            return "for(i = 0, below(i, " + std::to_string(pick(4)) + "), i = i + 1, " +
+                   args(depth, 1 + pick(2)) + ")";
+        }
+    }
+    std::string text() {
+        std::string t;
+        for (int n = 1 + pick(3); n > 0; --n) t += (pick(2) ? "a = " : "") + expr(3) + "; ";
+        return t;
+    }
+};
+
+bool same(double x, double y) { return (std::isnan(x) && std::isnan(y)) || x == y; }
+
+TEST(Programs, AgreeWithTheTreeWalkOnRandomFormulas) {
+    FormulaGenerator gen{std::mt19937(4242)};
+    int parsed = 0;
+    for (int n = 0; n < 4000; ++n) {
+        const std::string text = gen.text();
+        TestFormula compiled, walked;
+        int code = compiled.parse(text.c_str());
+        ASSERT_EQ(walked.parse(text.c_str()), code) << text;
+        if (code == EXPR_BAD_TOKEN) continue;  // an argument over 255 characters
+        ASSERT_EQ(code, EXPR_OK) << text;
+        parsed++;
+        tree_walk_only(walked.object);
+        for (const char* v : {"a", "b", "c"}) {
+            valuelist_set(compiled.variables, v, n % 7 - 3);
+            valuelist_set(walked.variables, v, n % 7 - 3);
+        }
+        // Twice: the second run starts from what the first left.
+        for (int run = 0; run < 2; ++run) {
+            int code1 = expr_eval(compiled.object, &compiled.result);
+            int code2 = expr_eval(walked.object, &walked.result);
+            ASSERT_EQ(code1, code2) << text;
+            if (code1 == EXPR_OK) {
+                ASSERT_TRUE(same(compiled.result, walked.result)) << text;
+            }
+            for (const char* v : {"a", "b", "c", "i"}) {
+                double x = 0, y = 0;
+                valuelist_get(compiled.variables, v, &x);
+                valuelist_get(walked.variables, v, &y);
+                ASSERT_TRUE(same(x, y)) << text << " variable " << v << ": " << x << " vs " << y;
+            }
+        }
+    }
+    EXPECT_GT(parsed, 3000);
 }
 
 }  // namespace
