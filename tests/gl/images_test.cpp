@@ -2,9 +2,12 @@
 // Default window 640 x 480; panoramic: viewport 640 x 360 at rows 60..419.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
+#include <dirent.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "harness/harness.h"
 
@@ -42,7 +45,6 @@ const Rgba MAGENTA{255, 0, 255, 255};
 void production(Production& p, const std::string& sections, float end = 0.3f, const std::string& config = "") {
     p.loading_section();
     p.font();
-    p.write("video/.keep", "");
     p.write("main.dsq", "demo_end " + std::to_string(end) + "\nrecord 1\nrecord_fps 10\nsound 0\n" + config +
                             sections);
 }
@@ -59,6 +61,27 @@ RunResult run_ok(const Production& p) {
 Rgba quadrant(int x, int y, int w, int h) {
     if (y < h / 2) return x < w / 2 ? RED : GREEN;
     return x < w / 2 ? BLUE : WHITE;
+}
+
+// Recorded frames so far in a folder (0 while it does not exist).
+int tga_count(const std::string& folder) {
+    int n = 0;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tga") == 0) n++;
+        }
+        closedir(d);
+    }
+    return n;
+}
+
+// The engine process has not exited yet (a zombie waiting for the harness has).
+bool running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pid_field, name, state;
+    if (!(stat >> pid_field >> name >> state)) return false;
+    return state != "Z" && state != "X";
 }
 
 }  // namespace
@@ -320,14 +343,16 @@ TEST(Images, ShortSplineAndBadSectionsInDebugModeDrawSafely) {
                0.3f, "debug 1\n");
     harness::RunOptions o;
     o.timeout_seconds = 60;
-    o.while_running = [&p](pid_t) {
-        // Debug mode pauses at the end instead of quitting: stop it once a few
-        // frames exist.
-        for (int i = 0; i < 200; i++) {
-            if (harness::shell("ls " + p.path("video") + " | grep -c tga | awk '$1 >= 6 {exit 0} {exit 1}'") == 0) break;
-            usleep(50000);
+    o.while_running = [&p](pid_t pid) {
+        // Debug mode pauses at the end instead of quitting: once a few frames
+        // exist, press Escape until the engine has gone (a busy machine may
+        // still be loading at the first press).
+        for (int i = 0; i < 400 && tga_count(p.path("video")) < 6; i++) usleep(100000);
+        const std::string window = harness::wait_for_window("Maltrove");
+        for (int i = 0; i < 30 && running(pid); i++) {
+            harness::send_key(window, "Escape");
+            usleep(1000000);
         }
-        harness::send_key(harness::wait_for_window("Maltrove"), "Escape");
     };
     RunResult r = p.run(o);
     EXPECT_EQ(r.exit_code, 0) << r.err;
