@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "core/core.h"
+#include "spline/spline.h"
 
 const SectionType* section_types = SectionTypeTable;
 Section* current_section = nullptr;
@@ -12,7 +13,13 @@ Section* ready_queue = nullptr;
 Section* run_list = nullptr;
 
 Section::Section() = default;
-Section::~Section() = default;
+// A section owns its loaded splines.
+Section::~Section() {
+    for (Spline*& spline : splines) {
+        spline_free(spline);
+        spline = nullptr;
+    }
+}
 
 int section_type_find(const char* name) {
     for (int i = 0; i < SECTION_TYPE_COUNT; i++) {

@@ -52,6 +52,10 @@ RepeatStep repeat_timer_step(RepeatTimer& t, float now, float outer_run_time);
 struct RepeatState : TypeState {
     Section wrapped;
     RepeatTimer timer;
+    // The wrapped section borrows the outer section's splines; the outer one frees them.
+    ~RepeatState() override {
+        for (Spline*& spline : wrapped.splines) spline = nullptr;
+    }
 };
 
 void efxrepeat_load();

@@ -422,7 +422,7 @@ TEST_F(SplineTest, SectionLoadSpreadsKeysAndStopsAtTheFirstFailure) {
         EXPECT_EQ(s.splines[i]->duration, 10);
         EXPECT_EQ(s.splines[i]->keys.back().time, 10);
     }
-    for (int i = 0; i < 3; i++) spline_free(s.splines[i]);
+    // The section frees its splines.
 }
 
 }  // namespace
