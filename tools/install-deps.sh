@@ -9,7 +9,7 @@ PACKAGES=(
   libzzip-dev zlib1g-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dri libgl-dev
   libfftw3-dev
   libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool
+  xvfb xauth xdotool x11-utils
   ffmpeg sox libsox-fmt-base zip unzip python3
 )
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -83,6 +84,23 @@ RunResult run_ok(const Production& p) {
     EXPECT_EQ(r.err, "");
     EXPECT_FALSE(r.frames.empty());
     return r;
+}
+
+// The id of a window with exactly this title ("" after the timeout). SDL's
+// message box is found by xwininfo, not by xdotool's name search.
+std::string wait_for_titled_window(const std::string& title, int timeout_seconds = 30) {
+    for (int i = 0; i < timeout_seconds * 10; ++i) {
+        const std::string cmd = "xwininfo -name '" + title + "' 2>/dev/null | awk '/Window id:/{print $4}'";
+        FILE* f = popen(cmd.c_str(), "r");
+        char buf[64] = "";
+        const bool got = f && std::fgets(buf, sizeof buf, f);
+        if (f) pclose(f);
+        std::string id = got ? buf : "";
+        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+        if (!id.empty()) return id;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
 }
 
 long file_size_of(const std::string& path) {
@@ -327,4 +345,54 @@ TEST(Gfx, ScreenshotTakesTheNextFreeName) {
     EXPECT_TRUE(near(shot, 320, 240, GREEN));
     EXPECT_TRUE(rows_are(shot, 0, 59, BLACK));
     EXPECT_EQ(file_size_of(p.path("screen02.tga")), 5);  // untouched
+}
+
+TEST(Gfx, DriverInfoOutsideDebugModePrintsOnlyTheHeading) {
+    Production p;
+    production(p, "", "gl_info 1\n", 0.1f);
+    RunResult r = p.run();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "standard extensions:\n");
+}
+
+TEST(Gfx, MissingRequiredExtensionEndsStartUp) {
+    // Mesa's own switch hides an extension from the driver's list.
+    Production p;
+    production(p, "", "", 0.1f);
+    harness::RunOptions o;
+    o.env = {"MESA_EXTENSION_OVERRIDE=-GL_ARB_texture_cube_map"};
+    RunResult r = p.run(o);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "Error: Required extension not available. OpenGL 1.5 required\n");
+    EXPECT_TRUE(r.frames.empty());
+}
+
+TEST(Gfx, WithoutGlslTheMessageBoxWaitsAndTheDemoRunsOn) {
+    Production p;
+    p.solid("pic.tga", 8, 8, RED);
+    production(p, BACKGROUND, "debug 1\n");
+    harness::RunOptions o;
+    o.env = {"MESA_EXTENSION_OVERRIDE=-GL_ARB_fragment_shader"};
+    bool box_seen = false;
+    o.while_running = [&p, &box_seen](pid_t) {
+        const std::string box = wait_for_titled_window("GLSL shader support not available");
+        box_seen = !box.empty();
+        // Start-up waits for the box: nothing is recorded while it is open.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (file_size_of(p.path("video/00000000.tga")) > 0) box_seen = false;
+        harness::send_key(box, "Return");
+        for (int i = 0; i < 300 && file_size_of(p.path("video/00000003.tga")) <= 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        harness::send_key(harness::wait_for_window("Maltrove"), "Escape");
+    };
+    RunResult r = p.run(o);
+    EXPECT_TRUE(box_seen);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("message 'Vertex/Pixel shader support not available, running demo with disabled shaders.'"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("Trace: GL_ARB_vertex/program: no\n"), std::string::npos);
+    ASSERT_GE(r.frames.size(), 4u);
+    EXPECT_TRUE(near(r.frame(3), 320, 240, RED));
 }
