@@ -43,16 +43,21 @@ long node_bound(const ExpressionNode* n) {
 const double zero = 0.0;
 const double not_a_number = NAN;
 
-// Whether running the subtree may write a variable.
-bool may_write(const ExpressionNode* n) {
-    if (n->kind == EXPR_NODE_ASSIGNMENT) return true;
+// Whether running the subtree may write a variable. Looks at no more than
+// `budget` nodes and says yes beyond, so compiling stays linear in the text.
+bool may_write(const ExpressionNode* n, int& budget) {
+    if (--budget < 0 || n->kind == EXPR_NODE_ASSIGNMENT) return true;
     if (n->kind != EXPR_NODE_CALL) return false;
     uint8_t op = expr_routine_inline(n->routine, n->count, n->ref_count).op;
     if (op == EXPR_OP_NONE || op == EXPR_OP_SEQUENCE) return true;
     for (int i = 0; i < n->count; ++i) {
-        if (may_write(&n->args[i])) return true;
+        if (may_write(&n->args[i], budget)) return true;
     }
     return false;
+}
+bool may_write(const ExpressionNode* n) {
+    int budget = 64;
+    return may_write(n, budget);
 }
 
 struct Compiler {
