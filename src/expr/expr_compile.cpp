@@ -5,11 +5,14 @@
 // a tree walk spends most of its time.
 //
 // The program keeps the tree's order exactly: operands left to right, a
-// failing instruction stops with its code, a routine that is not plain math is
-// one CALL instruction that gets its unevaluated argument nodes (so if, select
-// and for stay lazy). A variable operand is read when its instruction runs, so
-// when a later operand may write variables (an assignment or a routine call),
-// the earlier one is copied into a register first.
+// failing instruction stops with its code. The operators, pure math, min, max,
+// clip and clamp are instructions; if, select and for become jumps, so only
+// the chosen branches run; any other routine is one CALL instruction that
+// gets its unevaluated argument nodes (which carry programs of their own). A
+// variable operand is read when its instruction runs, so when a later operand
+// may write variables (an assignment or a routine call), the earlier one is
+// copied into a register first. Fusing and retargeting never reach back past
+// a jump target.
 #include <cmath>
 #include <new>
 
