@@ -252,20 +252,28 @@ int vantor_main(int argc, char** argv) {
 // Plain files
 // ===========================================================================
 
-char* loadFile(const char* path, long* size_out) {
+namespace {
+
+// Opens a plain file and measures it by seeking to its end; logs and gives
+// null when it cannot be opened or measured (a folder opens but has no size).
+FILE* open_measured(const char* path, long& size) {
     FILE* f = fopen(path, "rb");
-    if (!f) {
+    size = -1;
+    if (f && fseek(f, 0, SEEK_END) == 0) size = ftell(f);
+    if (!f || size < 0) {
+        if (f) fclose(f);
         log_error("loadFile: File error: '%s'", path);
         return nullptr;
     }
-    long size = -1;
-    if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
-    if (size < 0) {
-        // A folder opens but cannot be measured; it is not a file to read.
-        fclose(f);
-        log_error("loadFile: File error: '%s'", path);
-        return nullptr;
-    }
+    return f;
+}
+
+}  // namespace
+
+char* loadFile(const char* path, long* size_out) {
+    long size;
+    FILE* f = open_measured(path, size);
+    if (!f) return nullptr;
     fseek(f, 0, SEEK_SET);
     char* buffer = static_cast<char*>(calloc(static_cast<size_t>(size) + 1, 1));
     if (!buffer) {
@@ -281,13 +289,8 @@ char* loadFile(const char* path, long* size_out) {
 }
 
 long file_size(const char* path) {
-    FILE* f = fopen(path, "rb");
-    if (!f) {
-        log_error("loadFile: File error: '%s'", path);
-        return -1;
-    }
-    long size = -1;
-    if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
-    fclose(f);
+    long size;
+    FILE* f = open_measured(path, size);
+    if (f) fclose(f);
     return size;
 }

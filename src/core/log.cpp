@@ -22,10 +22,18 @@ void write_text(LogStream stream, const char* text) {
     (sinks.write ? sinks.write : default_write)(stream, text);
 }
 
-// Formats into a 1024-byte buffer; vsnprintf cuts longer messages.
-void format_message(char (&buf)[LOG_MESSAGE_MAX + 1], const char* format, va_list args) {
-    vsnprintf(buf, sizeof buf, format, args);
-}
+// Formats a message into a 1024-byte buffer; vsnprintf cuts longer messages.
+struct Message {
+    char text[LOG_MESSAGE_MAX + 1];
+    explicit Message(const char* format, va_list args) { vsnprintf(text, sizeof text, format, args); }
+};
+
+// Declares `msg`, the formatted message of a variadic function's arguments.
+#define FORMAT_MESSAGE(msg, format)      \
+    va_list args_;                       \
+    va_start(args_, format);             \
+    Message msg(format, args_);          \
+    va_end(args_)
 
 // The printed line: prefix + message + suffix. The message is already bounded,
 // so the line fits a buffer of twice the message size.
@@ -52,57 +60,37 @@ void error_message(const char* message) {
 void log_set_sinks(const LogSinks& s) { sinks = s; }
 
 void log_error(const char* format, ...) {
-    char msg[LOG_MESSAGE_MAX + 1];
-    va_list args;
-    va_start(args, format);
-    format_message(msg, format, args);
-    va_end(args);
-    error_message(msg);
+    FORMAT_MESSAGE(msg, format);
+    error_message(msg.text);
 }
 
 void log_warning(const char* format, ...) {
     if (!cfg.debug) return;
-    char msg[LOG_MESSAGE_MAX + 1];
-    va_list args;
-    va_start(args, format);
-    format_message(msg, format, args);
-    va_end(args);
+    FORMAT_MESSAGE(msg, format);
     char line[2 * (LOG_MESSAGE_MAX + 1)];
-    snprintf(line, sizeof line, "Warning: second %.2f, message '%s'\n", demo_time, msg);
+    snprintf(line, sizeof line, "Warning: second %.2f, message '%s'\n", demo_time, msg.text);
     write_text(LOG_STDERR, line);
 }
 
 void log_trace(const char* format, ...) {
     if (!cfg.debug) return;
-    char msg[LOG_MESSAGE_MAX + 1];
-    va_list args;
-    va_start(args, format);
-    format_message(msg, format, args);
-    va_end(args);
-    print_line(LOG_STDOUT, "Trace: %s\n", msg);
+    FORMAT_MESSAGE(msg, format);
+    print_line(LOG_STDOUT, "Trace: %s\n", msg.text);
 }
 
 void log_raw(const char* format, ...) {
     if (!cfg.debug) return;
-    char msg[LOG_MESSAGE_MAX + 1];
-    va_list args;
-    va_start(args, format);
-    format_message(msg, format, args);
-    va_end(args);
-    write_text(LOG_STDOUT, msg);
+    FORMAT_MESSAGE(msg, format);
+    write_text(LOG_STDOUT, msg.text);
 }
 
 void section_error(const char* format, ...) {
-    char msg[LOG_MESSAGE_MAX + 1];
-    va_list args;
-    va_start(args, format);
-    format_message(msg, format, args);
-    va_end(args);
+    FORMAT_MESSAGE(msg, format);
     const Section* s = current_section;
     if (s) {
-        log_error("%s (%d, %f -> %f): %s", section_type_name(s), s->layer, s->start, s->end, msg);
+        log_error("%s (%d, %f -> %f): %s", section_type_name(s), s->layer, s->start, s->end, msg.text);
     } else {
-        log_error("%s", msg);
+        log_error("%s", msg.text);
     }
 }
 
