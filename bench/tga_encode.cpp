@@ -1,12 +1,13 @@
 // TGA encoding of recorded frames: raw and run-length, on flat, rendered-looking
 // and noisy frames of 640x480 and 1280x720, from blue-green-red pixels as the
 // recorder reads them back. The *Write variants add the single file write that
-// recording does per frame.
+// recording does per frame (to $VANTOR_BENCH_DIR, default /tmp).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -64,7 +65,9 @@ void run(benchmark::State& state, bool compress, bool write) {
     const Kind kind = static_cast<Kind>(state.range(2));
     const std::vector<uint8_t> frame = make_frame(w, h, kind);
     std::vector<uint8_t> out(tga_encoded_max(w, h));
-    const std::string path = "/tmp/vantor_bench_" + std::to_string(getpid()) + ".tga";
+    // VANTOR_BENCH_DIR chooses the file system written to (default /tmp).
+    const char* dir = std::getenv("VANTOR_BENCH_DIR");
+    const std::string path = std::string(dir ? dir : "/tmp") + "/vantor_bench_" + std::to_string(getpid()) + ".tga";
     size_t size = 0;
     for (auto _ : state) {
         size = tga_encode(frame.data(), w, h, compress, out.data(), TGA_BGR);
