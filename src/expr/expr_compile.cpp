@@ -313,8 +313,7 @@ struct Compiler {
         ExprProgram& p = out->programs[n_programs++];
         barrier = n_code;
         p.begin = out->code + n_code;
-        p.result = node(root);
-        p.end = out->code + n_code;
+        emit(EXPR_OP_END, nullptr).a = node(root);
         root->program = &p;
     }
 };
@@ -327,7 +326,8 @@ void expr_compile(ExpressionObject* object) {
     long bound = node_bound(root);
     ExprCompiled* c = new (std::nothrow) ExprCompiled();
     if (!c) return;
-    c->code = new (std::nothrow) ExprInstr[bound];
+    // Each program adds its END; there are fewer programs than nodes.
+    c->code = new (std::nothrow) ExprInstr[2 * bound];
     c->registers = new (std::nothrow) double[bound]();
     c->programs = new (std::nothrow) ExprProgram[bound];
     ExpressionNode** pending = new (std::nothrow) ExpressionNode*[bound];
@@ -352,144 +352,172 @@ void expr_compiled_free(ExprCompiled* c) {
     delete c;
 }
 
+// Threaded dispatch: every instruction ends by jumping straight to the next
+// one's code through a table of label addresses (a GCC/Clang extension), so
+// each instruction has its own indirect branch to predict and no loop test.
 int expr_run_program(const ExpressionObject* o, const ExprProgram* p, double* result) {
+#define EXPR_OP_LABEL(name) &&op_##name,
+#define EXPR_FUSED_ROW(side, n1) \
+    &&side##_##n1##_0, &&side##_##n1##_1, &&side##_##n1##_2, &&side##_##n1##_3,
+    static const void* const table[EXPR_OP_FUSED_END] = {
+        EXPR_OPS(EXPR_OP_LABEL)
+        EXPR_FUSED_ROW(left, 0) EXPR_FUSED_ROW(left, 1) EXPR_FUSED_ROW(left, 2) EXPR_FUSED_ROW(left, 3)
+        EXPR_FUSED_ROW(right, 0) EXPR_FUSED_ROW(right, 1) EXPR_FUSED_ROW(right, 2) EXPR_FUSED_ROW(right, 3)
+    };
+#undef EXPR_FUSED_ROW
+#undef EXPR_OP_LABEL
+#define EXPR_NEXT goto* table[(++i)->op]
+#define EXPR_GO(target)      \
+    do {                     \
+        i = (target);        \
+        goto* table[i->op];  \
+    } while (0)
     const ExprInstr* i = p->begin;
-    while (i != p->end) {
-        switch (i->op) {
-        case EXPR_OP_JUMP: i = i->jump; continue;
-        case EXPR_OP_JUMP_ZERO:
-            if (*i->a == 0.0) {
-                i = i->jump;
-                continue;
-            }
-            break;
-        case EXPR_OP_JUMP_NEGATIVE:
-            if (*i->a < 0.0) {
-                i = i->jump;
-                continue;
-            }
-            break;
-        case EXPR_OP_JUMP_POSITIVE:
-            if (*i->a > 0.0) {
-                i = i->jump;
-                continue;
-            }
-            break;
-        case EXPR_OP_JUMP_UNLESS_EQUAL:
-            if (!(*i->a == *i->b)) {
-                i = i->jump;
-                continue;
-            }
-            break;
-        case EXPR_OP_JUMP_UNLESS_ABOVE:
-            if (!(*i->a > *i->b)) {
-                i = i->jump;
-                continue;
-            }
-            break;
-        case EXPR_OP_JUMP_UNLESS_BELOW:
-            if (!(*i->a < *i->b)) {
-                i = i->jump;
-                continue;
-            }
-            break;
-        case EXPR_OP_MIN_STEP:
-            if (*i->b < *i->dst) *i->dst = *i->b;
-            break;
-        case EXPR_OP_MAX_STEP:
-            if (*i->b > *i->dst) *i->dst = *i->b;
-            break;
-        case EXPR_OP_COUNT_PASS:
-            if (++*i->dst > EXPR_MAX_PASSES) return EXPR_LIMIT;
-            break;
-        case EXPR_OP_CLIP: {
-            const double v[3] = {*i->a, *i->b, *i->c};
-            expr_clip(v, i->dst);
-            break;
-        }
-        case EXPR_OP_CLAMP: {
-            const double v[3] = {*i->a, *i->b, *i->c};
-            if (expr_clamp(v, i->dst)) return EXPR_MATH;
-            break;
-        }
-        case EXPR_OP_ADD: *i->dst = *i->a + *i->b; break;
-        case EXPR_OP_SUBTRACT: *i->dst = *i->a - *i->b; break;
-        case EXPR_OP_MULTIPLY: *i->dst = *i->a * *i->b; break;
-        case EXPR_OP_DIVIDE:
-            if (*i->b == 0.0) return EXPR_DIVISION_BY_ZERO;
-            *i->dst = *i->a / *i->b;
-            break;
-        case EXPR_OP_NEGATE: *i->dst = -*i->a; break;
-        case EXPR_OP_SIN: *i->dst = std::sin(*i->a); break;
-        case EXPR_OP_COS: *i->dst = std::cos(*i->a); break;
-        case EXPR_OP_COPY: *i->dst = *i->a; break;
-        case EXPR_OP_FN1: *i->dst = i->fn1(*i->a); break;
-        case EXPR_OP_FN2: *i->dst = i->fn2(*i->a, *i->b); break;
-        case EXPR_OP_FN1_CHECKED: {
-            double r = i->fn1(*i->a);
-            if (expr_math_error(r, *i->a)) return EXPR_MATH;
-            *i->dst = r;
-            break;
-        }
-        case EXPR_OP_FN2_CHECKED: {
-            double r = i->fn2(*i->a, *i->b);
-            if (expr_math_error(r, *i->a, *i->b)) return EXPR_MATH;
-            *i->dst = r;
-            break;
-        }
+    goto* table[i->op];
+
+op_END:
+    *result = *i->a;
+    return EXPR_OK;
+op_JUMP:
+    EXPR_GO(i->jump);
+op_JUMP_ZERO:
+    if (*i->a == 0.0) EXPR_GO(i->jump);
+    EXPR_NEXT;
+op_JUMP_NEGATIVE:
+    if (*i->a < 0.0) EXPR_GO(i->jump);
+    EXPR_NEXT;
+op_JUMP_POSITIVE:
+    if (*i->a > 0.0) EXPR_GO(i->jump);
+    EXPR_NEXT;
+op_JUMP_UNLESS_EQUAL:
+    if (!(*i->a == *i->b)) EXPR_GO(i->jump);
+    EXPR_NEXT;
+op_JUMP_UNLESS_ABOVE:
+    if (!(*i->a > *i->b)) EXPR_GO(i->jump);
+    EXPR_NEXT;
+op_JUMP_UNLESS_BELOW:
+    if (!(*i->a < *i->b)) EXPR_GO(i->jump);
+    EXPR_NEXT;
+op_MIN_STEP:
+    if (*i->b < *i->dst) *i->dst = *i->b;
+    EXPR_NEXT;
+op_MAX_STEP:
+    if (*i->b > *i->dst) *i->dst = *i->b;
+    EXPR_NEXT;
+op_COUNT_PASS:
+    if (++*i->dst > EXPR_MAX_PASSES) return EXPR_LIMIT;
+    EXPR_NEXT;
+op_CLIP: {
+    const double v[3] = {*i->a, *i->b, *i->c};
+    expr_clip(v, i->dst);
+    EXPR_NEXT;
+}
+op_CLAMP: {
+    const double v[3] = {*i->a, *i->b, *i->c};
+    if (expr_clamp(v, i->dst)) return EXPR_MATH;
+    EXPR_NEXT;
+}
+op_ADD:
+    *i->dst = *i->a + *i->b;
+    EXPR_NEXT;
+op_SUBTRACT:
+    *i->dst = *i->a - *i->b;
+    EXPR_NEXT;
+op_MULTIPLY:
+    *i->dst = *i->a * *i->b;
+    EXPR_NEXT;
+op_DIVIDE:
+    if (*i->b == 0.0) return EXPR_DIVISION_BY_ZERO;
+    *i->dst = *i->a / *i->b;
+    EXPR_NEXT;
+op_NEGATE:
+    *i->dst = -*i->a;
+    EXPR_NEXT;
+op_SIN:
+    *i->dst = std::sin(*i->a);
+    EXPR_NEXT;
+op_COS:
+    *i->dst = std::cos(*i->a);
+    EXPR_NEXT;
+op_COPY:
+    *i->dst = *i->a;
+    EXPR_NEXT;
+op_FN1:
+    *i->dst = i->fn1(*i->a);
+    EXPR_NEXT;
+op_FN2:
+    *i->dst = i->fn2(*i->a, *i->b);
+    EXPR_NEXT;
+op_FN1_CHECKED: {
+    double r = i->fn1(*i->a);
+    if (expr_math_error(r, *i->a)) return EXPR_MATH;
+    *i->dst = r;
+    EXPR_NEXT;
+}
+op_FN2_CHECKED: {
+    double r = i->fn2(*i->a, *i->b);
+    if (expr_math_error(r, *i->a, *i->b)) return EXPR_MATH;
+    *i->dst = r;
+    EXPR_NEXT;
+}
+// Never emitted: the compiler turns these into the instructions above.
+op_NONE:
+op_SEQUENCE:
+op_IF:
+op_SELECT:
+op_FOR:
+op_MIN:
+op_MAX:
+op_CALL: {
+    const ExpressionNode* n = i->node;
+    int code = n->routine(o, n->args, n->count, n->refs, n->ref_count, i->dst);
+    if (code) return code;
+    EXPR_NEXT;
+}
 // Fused forms: the inner operator first, as the tree does; a division checks
-// its divisor first. One case per combination keeps the dispatch a single jump.
+// its divisor first.
 #define EXPR_DIVISOR(d) \
     if ((d) == 0.0) return EXPR_DIVISION_BY_ZERO
-#define EXPR_FUSED(base, n1, n2, EXPR)        \
-    case base + n1 * 4 + n2: {               \
+#define EXPR_FUSED(side, n1, n2, EXPR)                \
+    side##_##n1##_##n2 : {                            \
         const double a = *i->a, b = *i->b, c = *i->c; \
-        EXPR;                                \
-        break;                               \
+        EXPR;                                         \
+        EXPR_NEXT;                                    \
     }
-        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 0, 0, *i->dst = (a + b) + c)
-        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 0, 0, *i->dst = c + (a + b))
-        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 0, 1, *i->dst = (a + b) - c)
-        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 0, 1, *i->dst = c - (a + b))
-        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 0, 2, *i->dst = (a + b) * c)
-        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 0, 2, *i->dst = c * (a + b))
-        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 0, 3, EXPR_DIVISOR(c); *i->dst = (a + b) / c)
-        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 0, 3, const double d = a + b; EXPR_DIVISOR(d); *i->dst = c / d)
-        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 1, 0, *i->dst = (a - b) + c)
-        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 1, 0, *i->dst = c + (a - b))
-        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 1, 1, *i->dst = (a - b) - c)
-        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 1, 1, *i->dst = c - (a - b))
-        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 1, 2, *i->dst = (a - b) * c)
-        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 1, 2, *i->dst = c * (a - b))
-        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 1, 3, EXPR_DIVISOR(c); *i->dst = (a - b) / c)
-        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 1, 3, const double d = a - b; EXPR_DIVISOR(d); *i->dst = c / d)
-        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 2, 0, *i->dst = (a * b) + c)
-        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 2, 0, *i->dst = c + (a * b))
-        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 2, 1, *i->dst = (a * b) - c)
-        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 2, 1, *i->dst = c - (a * b))
-        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 2, 2, *i->dst = (a * b) * c)
-        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 2, 2, *i->dst = c * (a * b))
-        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 2, 3, EXPR_DIVISOR(c); *i->dst = (a * b) / c)
-        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 2, 3, const double d = a * b; EXPR_DIVISOR(d); *i->dst = c / d)
-        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 3, 0, EXPR_DIVISOR(b); *i->dst = (a / b) + c)
-        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 3, 0, EXPR_DIVISOR(b); *i->dst = c + (a / b))
-        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 3, 1, EXPR_DIVISOR(b); *i->dst = (a / b) - c)
-        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 3, 1, EXPR_DIVISOR(b); *i->dst = c - (a / b))
-        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 3, 2, EXPR_DIVISOR(b); *i->dst = (a / b) * c)
-        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 3, 2, EXPR_DIVISOR(b); *i->dst = c * (a / b))
-        EXPR_FUSED(EXPR_OP_FUSED_LEFT, 3, 3, EXPR_DIVISOR(b); EXPR_DIVISOR(c); *i->dst = (a / b) / c)
-        EXPR_FUSED(EXPR_OP_FUSED_RIGHT, 3, 3, EXPR_DIVISOR(b); const double d = a / b; EXPR_DIVISOR(d); *i->dst = c / d)
+    EXPR_FUSED(left, 0, 0, *i->dst = (a + b) + c)
+    EXPR_FUSED(right, 0, 0, *i->dst = c + (a + b))
+    EXPR_FUSED(left, 0, 1, *i->dst = (a + b) - c)
+    EXPR_FUSED(right, 0, 1, *i->dst = c - (a + b))
+    EXPR_FUSED(left, 0, 2, *i->dst = (a + b) * c)
+    EXPR_FUSED(right, 0, 2, *i->dst = c * (a + b))
+    EXPR_FUSED(left, 0, 3, EXPR_DIVISOR(c); *i->dst = (a + b) / c)
+    EXPR_FUSED(right, 0, 3, const double d = a + b; EXPR_DIVISOR(d); *i->dst = c / d)
+    EXPR_FUSED(left, 1, 0, *i->dst = (a - b) + c)
+    EXPR_FUSED(right, 1, 0, *i->dst = c + (a - b))
+    EXPR_FUSED(left, 1, 1, *i->dst = (a - b) - c)
+    EXPR_FUSED(right, 1, 1, *i->dst = c - (a - b))
+    EXPR_FUSED(left, 1, 2, *i->dst = (a - b) * c)
+    EXPR_FUSED(right, 1, 2, *i->dst = c * (a - b))
+    EXPR_FUSED(left, 1, 3, EXPR_DIVISOR(c); *i->dst = (a - b) / c)
+    EXPR_FUSED(right, 1, 3, const double d = a - b; EXPR_DIVISOR(d); *i->dst = c / d)
+    EXPR_FUSED(left, 2, 0, *i->dst = (a * b) + c)
+    EXPR_FUSED(right, 2, 0, *i->dst = c + (a * b))
+    EXPR_FUSED(left, 2, 1, *i->dst = (a * b) - c)
+    EXPR_FUSED(right, 2, 1, *i->dst = c - (a * b))
+    EXPR_FUSED(left, 2, 2, *i->dst = (a * b) * c)
+    EXPR_FUSED(right, 2, 2, *i->dst = c * (a * b))
+    EXPR_FUSED(left, 2, 3, EXPR_DIVISOR(c); *i->dst = (a * b) / c)
+    EXPR_FUSED(right, 2, 3, const double d = a * b; EXPR_DIVISOR(d); *i->dst = c / d)
+    EXPR_FUSED(left, 3, 0, EXPR_DIVISOR(b); *i->dst = (a / b) + c)
+    EXPR_FUSED(right, 3, 0, EXPR_DIVISOR(b); *i->dst = c + (a / b))
+    EXPR_FUSED(left, 3, 1, EXPR_DIVISOR(b); *i->dst = (a / b) - c)
+    EXPR_FUSED(right, 3, 1, EXPR_DIVISOR(b); *i->dst = c - (a / b))
+    EXPR_FUSED(left, 3, 2, EXPR_DIVISOR(b); *i->dst = (a / b) * c)
+    EXPR_FUSED(right, 3, 2, EXPR_DIVISOR(b); *i->dst = c * (a / b))
+    EXPR_FUSED(left, 3, 3, EXPR_DIVISOR(b); EXPR_DIVISOR(c); *i->dst = (a / b) / c)
+    EXPR_FUSED(right, 3, 3, EXPR_DIVISOR(b); const double d = a / b; EXPR_DIVISOR(d); *i->dst = c / d)
 #undef EXPR_FUSED
 #undef EXPR_DIVISOR
-        default: {
-            const ExpressionNode* n = i->node;
-            int code = n->routine(o, n->args, n->count, n->refs, n->ref_count, i->dst);
-            if (code) return code;
-            break;
-        }
-        }
-        ++i;
-    }
-    *result = *p->result;
-    return EXPR_OK;
+#undef EXPR_GO
+#undef EXPR_NEXT
 }

@@ -6,43 +6,51 @@
 
 // Shortcut tags the parser stores in call nodes whose routine the tree walk
 // runs inline. Only set when the argument counts are the routine's own, so
-// running the shortcut is the same as calling the routine.
+// running the shortcut is the same as calling the routine. The list is also
+// the instruction set of compiled programs, in order: the evaluator's
+// dispatch table is built from it.
+#define EXPR_OPS(X)                                                              \
+    X(NONE)                                                                      \
+    X(SEQUENCE)                                                                  \
+    X(ADD)                                                                       \
+    X(SUBTRACT)                                                                  \
+    X(MULTIPLY)                                                                  \
+    X(DIVIDE)                                                                    \
+    X(NEGATE)                                                                    \
+    /* Compiled programs only: a pure math routine called directly. */          \
+    X(FN1)         /* fn1(a) */                                                  \
+    X(FN1_CHECKED) /* fn1(a), math check */                                      \
+    X(FN2)         /* fn2(a, b) */                                               \
+    X(FN2_CHECKED) /* fn2(a, b), math check */                                   \
+    X(SIN)         /* sin(a) */                                                  \
+    X(COS)         /* cos(a) */                                                  \
+    X(COPY)        /* assignment of a value computed elsewhere */                \
+    X(CALL)        /* the node's routine, with its unevaluated arguments */      \
+    /* Built-ins compiled into the program itself. */                            \
+    X(IF)                                                                        \
+    X(SELECT)                                                                    \
+    X(FOR)                                                                       \
+    X(MIN)                                                                       \
+    X(MAX)                                                                       \
+    X(CLIP)  /* clip(a, b, c) */                                                 \
+    X(CLAMP) /* clamp(a, b, c), math check */                                    \
+    /* Control flow of compiled programs. */                                     \
+    X(JUMP)              /* to `jump` */                                         \
+    X(JUMP_ZERO)         /* to `jump` when a = 0 (NaN does not jump) */          \
+    X(JUMP_NEGATIVE)                                                             \
+    X(JUMP_POSITIVE)                                                             \
+    X(JUMP_UNLESS_EQUAL) /* a comparison and the jump on its 0, in one */        \
+    X(JUMP_UNLESS_ABOVE)                                                         \
+    X(JUMP_UNLESS_BELOW)                                                         \
+    X(MIN_STEP)   /* dst = b < dst ? b : dst */                                  \
+    X(MAX_STEP)   /* dst = b > dst ? b : dst */                                  \
+    X(COUNT_PASS) /* ++dst; code 18 past EXPR_MAX_PASSES */                      \
+    X(END)        /* end of a program: its value is *a */
+
 enum ExprOp : uint8_t {
-    EXPR_OP_NONE = 0,
-    EXPR_OP_SEQUENCE,
-    EXPR_OP_ADD,
-    EXPR_OP_SUBTRACT,
-    EXPR_OP_MULTIPLY,
-    EXPR_OP_DIVIDE,
-    EXPR_OP_NEGATE,
-    // Compiled programs only: a pure math routine called directly.
-    EXPR_OP_FN1,          // fn1(a)
-    EXPR_OP_FN1_CHECKED,  // fn1(a), math check
-    EXPR_OP_FN2,          // fn2(a, b)
-    EXPR_OP_FN2_CHECKED,  // fn2(a, b), math check
-    EXPR_OP_SIN,          // sin(a)
-    EXPR_OP_COS,          // cos(a)
-    EXPR_OP_COPY,         // assignment of a value computed elsewhere
-    EXPR_OP_CALL,         // the node's routine, with its unevaluated arguments
-    // Built-ins compiled into the program itself.
-    EXPR_OP_IF,
-    EXPR_OP_SELECT,
-    EXPR_OP_FOR,
-    EXPR_OP_MIN,
-    EXPR_OP_MAX,
-    EXPR_OP_CLIP,         // clip(a, b, c)
-    EXPR_OP_CLAMP,        // clamp(a, b, c), math check
-    // Control flow of compiled programs.
-    EXPR_OP_JUMP,         // to `jump`
-    EXPR_OP_JUMP_ZERO,    // to `jump` when a = 0 (NaN does not jump)
-    EXPR_OP_JUMP_NEGATIVE,
-    EXPR_OP_JUMP_POSITIVE,
-    EXPR_OP_JUMP_UNLESS_EQUAL,  // a comparison and the jump on its 0, in one
-    EXPR_OP_JUMP_UNLESS_ABOVE,
-    EXPR_OP_JUMP_UNLESS_BELOW,
-    EXPR_OP_MIN_STEP,     // dst = b < dst ? b : dst
-    EXPR_OP_MAX_STEP,     // dst = b > dst ? b : dst
-    EXPR_OP_COUNT_PASS,   // ++dst; code 18 past EXPR_MAX_PASSES
+#define EXPR_OP_ENUM(name) EXPR_OP_##name,
+    EXPR_OPS(EXPR_OP_ENUM)
+#undef EXPR_OP_ENUM
     // Two operators in one instruction: (a op1 b) op2 c, or c op2 (a op1 b),
     // for op1 and op2 in add, subtract, multiply, divide (4 x 4 each side).
     EXPR_OP_FUSED_LEFT,
@@ -91,10 +99,10 @@ struct ExprInstr {
     };
 };
 
+// A program's instructions end with an END instruction, whose `a` is where
+// the subtree's value is once the program ran.
 struct ExprProgram {
     const ExprInstr* begin;
-    const ExprInstr* end;
-    const double* result;  // where the subtree's value is once the program ran
 };
 
 // Compiles the object's tree (after a successful parse). Without memory the
