@@ -63,6 +63,28 @@ bool may_write(const ExpressionNode* n) {
     return may_write(n, budget);
 }
 
+// Whether running the subtree may write the value at `target`: an assignment
+// to it, or any routine (which may write what it likes). Same budget.
+bool may_write_to(const ExpressionNode* n, const double* target, int& budget) {
+    if (--budget < 0) return true;
+    if (n->kind == EXPR_NODE_ASSIGNMENT && n->variable == target) return true;
+    if (n->kind == EXPR_NODE_CALL) {
+        uint8_t op = expr_routine_inline(n->routine, n->count, n->ref_count).op;
+        if (op == EXPR_OP_NONE || op == EXPR_OP_SEQUENCE) return true;
+    }
+    for (int i = 0; i < n->count; ++i) {
+        if (may_write_to(&n->args[i], target, budget)) return true;
+    }
+    return false;
+}
+
+// Instructions that write nothing but dst, and only on success: their
+// destination can be moved to where the value goes.
+bool retargetable(uint8_t op) {
+    return (op < EXPR_OP_JUMP && op != EXPR_OP_CALL) ||
+           (op >= EXPR_OP_FUSED_LEFT && op < EXPR_OP_FUSED_END);
+}
+
 struct Compiler {
     ExprCompiled* out;
     long n_code = 0, n_registers = 0, n_programs = 0;
@@ -99,7 +121,15 @@ struct Compiler {
     const double* assignment(ExpressionNode* n) {
         // An arithmetic instruction writes only on success, so it can write the
         // variable itself; a routine may write partial values, so it cannot.
-        place(node(&n->args[0]), n->variable);
+        // The branches of if and select end by placing their value, so they
+        // can place it in the variable as well.
+        ExpressionNode* value = &n->args[0];
+        if (value->kind == EXPR_NODE_CALL) {
+            uint8_t op = expr_routine_inline(value->routine, value->count, value->ref_count).op;
+            if (op == EXPR_OP_IF) return compile_if(value, n->variable);
+            if (op == EXPR_OP_SELECT) return compile_select(value, n->variable);
+        }
+        place(node(value), n->variable);
         return n->variable;
     }
 
@@ -129,37 +159,39 @@ struct Compiler {
     // Puts a value computed just now into `dst`, retargeting its producer when
     // that is an arithmetic instruction of this stretch (see assignment()).
     void place(const double* value, double* dst) {
+        if (value == dst) return;
         ExprInstr* last = n_code > barrier ? &out->code[n_code - 1] : nullptr;
-        if (last && in_registers(value) && last->dst == value && last->op != EXPR_OP_CALL &&
-            last->op < EXPR_OP_JUMP) {
+        if (last && in_registers(value) && last->dst == value && retargetable(last->op)) {
             last->dst = dst;
         } else {
             emit(EXPR_OP_COPY, dst).a = value;
         }
     }
 
-    // Jump when the condition is 0. A comparison computed just before only
-    // for this test becomes the jump itself.
-    ExprInstr& jump_unless(const double* c) {
+    // Jump when the condition is 0 (`unless`), or the counted jump back of a
+    // loop when it is not. A comparison computed just before only for this
+    // test becomes the jump itself.
+    ExprInstr& test_jump(const double* c, bool unless) {
         ExprInstr* last = n_code > barrier ? &out->code[n_code - 1] : nullptr;
         if (last && last->op == EXPR_OP_FN2 && last->dst == c && in_registers(c)) {
-            uint8_t op = last->fn2 == expr_fn_equal   ? uint8_t(EXPR_OP_JUMP_UNLESS_EQUAL)
-                       : last->fn2 == expr_fn_above ? uint8_t(EXPR_OP_JUMP_UNLESS_ABOVE)
-                       : last->fn2 == expr_fn_below ? uint8_t(EXPR_OP_JUMP_UNLESS_BELOW)
-                                                    : uint8_t(EXPR_OP_NONE);
-            if (op != EXPR_OP_NONE) {
-                last->op = op;
+            int kind = last->fn2 == expr_fn_equal   ? 0
+                     : last->fn2 == expr_fn_above ? 1
+                     : last->fn2 == expr_fn_below ? 2
+                                                  : -1;
+            if (kind >= 0) {
+                last->op = uint8_t((unless ? EXPR_OP_JUMP_UNLESS_EQUAL : EXPR_OP_LOOP_IF_EQUAL) + kind);
                 last->dst = nullptr;
                 return *last;
             }
         }
-        return jump(EXPR_OP_JUMP_ZERO, c);
+        return jump(unless ? EXPR_OP_JUMP_ZERO : EXPR_OP_LOOP_NONZERO, c);
     }
 
-    // if(c, a, b): c, jump to b when 0, a, jump to the end.
-    const double* compile_if(ExpressionNode* n) {
-        double* r = new_register();
-        ExprInstr& to_else = jump_unless(node(&n->args[0]));
+    // if(c, a, b): c, jump to b when 0, a, jump to the end. Both branches
+    // leave their value in `r` (a register unless the caller gives one).
+    const double* compile_if(ExpressionNode* n, double* r = nullptr) {
+        if (!r) r = new_register();
+        ExprInstr& to_else = test_jump(node(&n->args[0]), true);
         place(node(&n->args[1]), r);
         ExprInstr& to_end = jump(EXPR_OP_JUMP, nullptr);
         to_else.jump = label();
@@ -168,50 +200,71 @@ struct Compiler {
         return r;
     }
 
-    // select(c, n, z[, p]): three sign tests; a NaN falls through all of them.
-    const double* compile_select(ExpressionNode* n) {
-        double* r = new_register();
-        const double* c = node(&n->args[0]);
-        ExprInstr* tests[3] = {&jump(EXPR_OP_JUMP_NEGATIVE, c), &jump(EXPR_OP_JUMP_ZERO, c),
-                               &jump(EXPR_OP_JUMP_POSITIVE, c)};
+    // select(c, n, z[, p]): one three-way jump on the sign; a NaN goes on to
+    // the NaN value.
+    const double* compile_select(ExpressionNode* n, double* r = nullptr) {
+        if (!r) r = new_register();
+        ExprInstr& test = jump(EXPR_OP_JUMP_SIGN, node(&n->args[0]));
         emit(EXPR_OP_COPY, r).a = &not_a_number;
-        ExprInstr* ends[4] = {&jump(EXPR_OP_JUMP, nullptr)};
+        ExprInstr* ends[3] = {&jump(EXPR_OP_JUMP, nullptr)};
         const int branch[3] = {1, 2, n->count == 4 ? 3 : 2};
+        const ExprInstr* targets[3];
         for (int k = 0; k < 3; ++k) {
-            tests[k]->jump = label();
+            targets[k] = label();
             place(node(&n->args[branch[k]]), r);
-            ends[k + 1] = &jump(EXPR_OP_JUMP, nullptr);
+            if (k < 2) ends[k + 1] = &jump(EXPR_OP_JUMP, nullptr);
         }
+        test.jump = targets[0];
+        test.on_zero = targets[1];
+        test.on_positive = targets[2];
         const ExprInstr* end = label();
         for (ExprInstr* e : ends) e->jump = end;
         return r;
     }
 
-    // for(init, cond, step, body...): the value is the last body's of the last
-    // pass, copied before the step can change what it points at.
+    // for(init, cond, step, body...): init, then a jump to the condition at
+    // the bottom, whose counted jump goes back to the body while it holds.
+    // The value is the last body's of the last pass: copied on every pass when
+    // the step or the condition may change what it points at, else taken once
+    // at the end.
     const double* compile_for(ExpressionNode* n) {
         double* r = new_register();
         double* passes = new_register();
         node(&n->args[0]);
-        emit(EXPR_OP_COPY, r).a = &zero;
         emit(EXPR_OP_COPY, passes).a = &zero;
+        ExprInstr& to_cond = jump(EXPR_OP_JUMP, nullptr);
         const ExprInstr* top = label();
-        ExprInstr& to_end = jump_unless(node(&n->args[1]));
-        emit(EXPR_OP_COUNT_PASS, passes);
         const double* value = nullptr;
         for (int k = 3; k < n->count; ++k) value = node(&n->args[k]);
-        place(value, r);
+        int budget = 64;
+        const bool kept = in_registers(value) || (!may_write_to(&n->args[2], value, budget) &&
+                                                  !may_write_to(&n->args[1], value, budget));
+        if (!kept) place(value, r);
         node(&n->args[2]);
-        jump(EXPR_OP_JUMP, nullptr).jump = top;
-        to_end.jump = label();
+        to_cond.jump = label();
+        ExprInstr& back = test_jump(node(&n->args[1]), false);
+        back.jump = top;
+        back.dst = passes;
+        ExprInstr& pick = emit(EXPR_OP_PASSED, r);
+        pick.a = kept ? value : r;
+        pick.b = passes;
         return r;
     }
 
     // min and max: the first argument, then one step per later argument, each
     // right after that argument is evaluated.
-    const double* compile_extreme(ExpressionNode* n, uint8_t step) {
+    // Two arguments are one instruction, like an operator.
+    const double* compile_extreme(ExpressionNode* n, uint8_t step, uint8_t pair) {
+        if (n->count == 2) {
+            const double* a = operand(&n->args[0], &n->args[1]);
+            const double* b = node(&n->args[1]);
+            ExprInstr& i = emit(pair, new_register());
+            i.a = a;
+            i.b = b;
+            return i.dst;
+        }
         double* r = new_register();
-        emit(EXPR_OP_COPY, r).a = node(&n->args[0]);
+        place(node(&n->args[0]), r);
         for (int k = 1; k < n->count; ++k) {
             const double* v = node(&n->args[k]);
             emit(step, r).b = v;
@@ -287,8 +340,8 @@ struct Compiler {
         case EXPR_OP_IF: return compile_if(n);
         case EXPR_OP_SELECT: return compile_select(n);
         case EXPR_OP_FOR: return compile_for(n);
-        case EXPR_OP_MIN: return compile_extreme(n, EXPR_OP_MIN_STEP);
-        case EXPR_OP_MAX: return compile_extreme(n, EXPR_OP_MAX_STEP);
+        case EXPR_OP_MIN: return compile_extreme(n, EXPR_OP_MIN_STEP, EXPR_OP_MIN2);
+        case EXPR_OP_MAX: return compile_extreme(n, EXPR_OP_MAX_STEP, EXPR_OP_MAX2);
         case EXPR_OP_CLIP:
         case EXPR_OP_CLAMP: return compile_three(n, form.op);
         case EXPR_OP_SEQUENCE: {
@@ -383,12 +436,13 @@ op_JUMP:
 op_JUMP_ZERO:
     if (*i->a == 0.0) EXPR_GO(i->jump);
     EXPR_NEXT;
-op_JUMP_NEGATIVE:
-    if (*i->a < 0.0) EXPR_GO(i->jump);
+op_JUMP_SIGN: {
+    const double c = *i->a;
+    if (c < 0.0) EXPR_GO(i->jump);
+    if (c == 0.0) EXPR_GO(i->on_zero);
+    if (c > 0.0) EXPR_GO(i->on_positive);
     EXPR_NEXT;
-op_JUMP_POSITIVE:
-    if (*i->a > 0.0) EXPR_GO(i->jump);
-    EXPR_NEXT;
+}
 op_JUMP_UNLESS_EQUAL:
     if (!(*i->a == *i->b)) EXPR_GO(i->jump);
     EXPR_NEXT;
@@ -398,14 +452,40 @@ op_JUMP_UNLESS_ABOVE:
 op_JUMP_UNLESS_BELOW:
     if (!(*i->a < *i->b)) EXPR_GO(i->jump);
     EXPR_NEXT;
+// A loop's jump back counts the pass it starts.
+#define EXPR_LOOP(test)                                           \
+    if (test) {                                                   \
+        if (++*i->dst > EXPR_MAX_PASSES) return EXPR_LIMIT;       \
+        EXPR_GO(i->jump);                                         \
+    }                                                             \
+    EXPR_NEXT
+op_LOOP_NONZERO:
+    EXPR_LOOP(*i->a != 0.0);
+op_LOOP_IF_EQUAL:
+    EXPR_LOOP(*i->a == *i->b);
+op_LOOP_IF_ABOVE:
+    EXPR_LOOP(*i->a > *i->b);
+op_LOOP_IF_BELOW:
+    EXPR_LOOP(*i->a < *i->b);
+#undef EXPR_LOOP
+op_MIN2: {
+    const double a = *i->a, b = *i->b;
+    *i->dst = b < a ? b : a;
+    EXPR_NEXT;
+}
+op_MAX2: {
+    const double a = *i->a, b = *i->b;
+    *i->dst = b > a ? b : a;
+    EXPR_NEXT;
+}
+op_PASSED:
+    *i->dst = *i->b != 0.0 ? *i->a : 0.0;
+    EXPR_NEXT;
 op_MIN_STEP:
     if (*i->b < *i->dst) *i->dst = *i->b;
     EXPR_NEXT;
 op_MAX_STEP:
     if (*i->b > *i->dst) *i->dst = *i->b;
-    EXPR_NEXT;
-op_COUNT_PASS:
-    if (++*i->dst > EXPR_MAX_PASSES) return EXPR_LIMIT;
     EXPR_NEXT;
 op_CLIP: {
     const double v[3] = {*i->a, *i->b, *i->c};

@@ -34,18 +34,27 @@
     X(MAX)                                                                       \
     X(CLIP)  /* clip(a, b, c) */                                                 \
     X(CLAMP) /* clamp(a, b, c), math check */                                    \
-    /* Control flow of compiled programs. */                                     \
+    X(MIN2)  /* min(a, b): dst = b < a ? b : a */                                \
+    X(MAX2)  /* max(a, b): dst = b > a ? b : a */                                \
+    X(PASSED) /* a for()'s value: dst = *b != 0 ? *a : 0 (b counts its passes) */ \
+    /* Control flow of compiled programs. Everything above writes only dst, */   \
+    /* and only on success. */                                                   \
     X(JUMP)              /* to `jump` */                                         \
     X(JUMP_ZERO)         /* to `jump` when a = 0 (NaN does not jump) */          \
-    X(JUMP_NEGATIVE)                                                             \
-    X(JUMP_POSITIVE)                                                             \
+    X(JUMP_SIGN)         /* to `jump`, `on_zero` or `on_positive` by the sign */ \
+                         /* of a; a NaN goes on */                               \
     X(JUMP_UNLESS_EQUAL) /* a comparison and the jump on its 0, in one */        \
     X(JUMP_UNLESS_ABOVE)                                                         \
     X(JUMP_UNLESS_BELOW)                                                         \
-    X(MIN_STEP)   /* dst = b < dst ? b : dst */                                  \
-    X(MAX_STEP)   /* dst = b > dst ? b : dst */                                  \
-    X(COUNT_PASS) /* ++dst; code 18 past EXPR_MAX_PASSES */                      \
-    X(END)        /* end of a program: its value is *a */
+    /* The jump back of a for(): when the condition holds, ++*dst (code 18 */    \
+    /* past EXPR_MAX_PASSES) and to `jump`; the test kinds as above. */          \
+    X(LOOP_NONZERO)                                                              \
+    X(LOOP_IF_EQUAL)                                                             \
+    X(LOOP_IF_ABOVE)                                                             \
+    X(LOOP_IF_BELOW)                                                             \
+    X(MIN_STEP) /* dst = b < dst ? b : dst */                                    \
+    X(MAX_STEP) /* dst = b > dst ? b : dst */                                    \
+    X(END)      /* end of a program: its value is *a */
 
 enum ExprOp : uint8_t {
 #define EXPR_OP_ENUM(name) EXPR_OP_##name,
@@ -89,8 +98,14 @@ struct ExprInstr {
     uint8_t op;
     double* dst;
     const double* a;
-    const double* b;
-    const double* c;  // fused instructions: the outer operator's other operand
+    union {
+        const double* b;
+        const ExprInstr* on_zero;  // JUMP_SIGN
+    };
+    union {
+        const double* c;               // fused instructions: the outer operator's other operand
+        const ExprInstr* on_positive;  // JUMP_SIGN
+    };
     union {
         double (*fn1)(double);
         double (*fn2)(double, double);

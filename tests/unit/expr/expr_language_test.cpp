@@ -241,6 +241,21 @@ const Row rows[] = {
     {"for(i = 0, 1, i = i + 1, 1/0);", 20, 0, "i=0"},
     {"for(i = 0, 1, i = i + 1, 0);", 18, 0, "i=1000000"},
     {"for(i = 0, sqrt(-1), i = i + 1, below(i, 2));", 18, 0, ""},
+    // Loops whose test is a comparison, and values the step or test may change
+    {"for(i = 0, above(2000000, i), i = i + 1, 0);", 18, 0, "i=1000000"},
+    {"for(i = 0, equal(i, 0), i = i + 1, 7);", 0, 7, "i=1"},
+    {"for(i = 5, above(i, 2), i = i - 1, i * 2);", 0, 6, "i=2"},
+    {"for(i = 0, below(sqrt(-1), 1), i = i + 1, 1);", 0, 0, "i=0"},
+    {"for(i = 0, below(x = i, 3), i = i + 1, x);", 0, 2, "i=3 x=3"},
+    {"x = 9; for(i = 0, below(i, 2), x = i = i + 1, x);", 0, 1, "i=2 x=2"},
+    {"x = 1; y = for(i = 0, below(i, 2), i = i + 1, x = x * 3);", 0, 9, "x=9 y=9 i=2"},
+    // if and select assigned straight to a variable their branches use
+    {"a = 1; a = if(a, (a = 10) + a, 0);", 0, 20, "a=20"},
+    {"a = 5; a = select(a - 5, 1, a + 1, 3);", 0, 6, "a=6"},
+    {"a = 5; a = select(sqrt(-1), 1, a, 3);", 0, NaN, ""},
+    {"a = 2; a = if(0, 1, 1/(a - 2));", 20, 0, "a=2"},
+    {"min(sqrt(-1), 2);", 0, NaN, ""},
+    {"min(2, sqrt(-1));", 0, 2, ""},
 };
 
 // Parses expected variables "a=1 !b" and checks them against the list.
