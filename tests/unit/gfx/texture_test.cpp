@@ -237,3 +237,74 @@ TEST(TextureSlots, FlagsBuffersAndTheSlotLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::string s;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return s;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    std::fclose(f);
+    return s;
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+// Damaged pictures: cut short, with flipped bytes, or with absurd sizes in the
+// header. Each load either fails with a message or yields a consistent slot.
+TEST_F(TextureLoad, DamagedPicturesNeverCrash) {
+    struct Source { const char* name; const char* ext; };
+    const Source sources[] = {{"Particle.tga", "tga"}, {"flare1.tga", "tga"},
+                              {"terrain-texture.jpg", "jpg"}, {"irrlichtlogo.BMP", "bmp"}};
+    uint32_t seed = 12345;
+    auto next = [&seed]() { return seed = seed * 1664525u + 1013904223u; };
+    int loads = 0;
+    for (const Source& src : sources) {
+        const std::string good = read_file(source_data(src.name));
+        ASSERT_FALSE(good.empty());
+        std::vector<std::string> variants;
+        for (size_t cut : {size_t(0), size_t(5), size_t(18), size_t(60), good.size() / 2, good.size() - 1}) {
+            variants.push_back(good.substr(0, cut));
+        }
+        for (int i = 0; i < 12; ++i) {
+            std::string bad = good;
+            for (int k = 0; k < 8; ++k) bad[next() % std::min<size_t>(bad.size(), 64)] = static_cast<char>(next());
+            variants.push_back(bad);
+        }
+        if (std::string(src.ext) == "tga") {
+            // 65535 x 65535: refused before the decoder allocates 12 GB.
+            std::string huge = good;
+            huge[12] = huge[13] = huge[14] = huge[15] = static_cast<char>(0xFF);
+            variants.push_back(huge);
+        }
+        for (size_t v = 0; v < variants.size(); ++v) {
+            const std::string path = "data/pics/bad" + std::to_string(loads++) + "." + src.ext;
+            write_file(path, variants[v]);
+            captured.clear();
+            const int slot = tex_load(path.c_str(), 0);
+            if (slot < 0) {
+                EXPECT_EQ(captured.rfind("Error: ", 0), 0u) << path;
+                if (variants[v].size() == good.size() && variants[v][12] == char(0xFF) && variants[v][15] == char(0xFF)) {
+                    EXPECT_NE(captured.find("Picture too large (65535 x 65535)"), std::string::npos) << captured;
+                }
+                continue;
+            }
+            const Texture* t = tex_get(slot);
+            ASSERT_NE(t, nullptr);
+            EXPECT_GT(t->width, 0);
+            EXPECT_LE(t->width, 4096);
+            EXPECT_LE(t->height, 4096);
+            EXPECT_TRUE(t->components == 3 || t->components == 4);
+            EXPECT_NE(t->pixels, nullptr);
+        }
+    }
+}
+
+}  // namespace
