@@ -303,7 +303,27 @@ struct Compiler {
             return nullptr;
         }
         last.dst = new_register();
+        products();
         return last.dst;
+    }
+
+    // x*k + y*m: the first product, just before, joins the fused instruction
+    // c + (a * b) or c - (a * b) that uses it as c. Neither can fail, and
+    // nothing runs between them, so the factors read the same.
+    void products() {
+        if (n_code - 2 < barrier) return;
+        ExprInstr& first = out->code[n_code - 2];
+        ExprInstr& last = out->code[n_code - 1];
+        const int add = EXPR_OP_FUSED_RIGHT + 2 * 4 + 0, subtract = add + 1;
+        if (first.op != EXPR_OP_MULTIPLY || (last.op != add && last.op != subtract) ||
+            !in_registers(first.dst) || last.c != first.dst || last.a == first.dst ||
+            last.b == first.dst)
+            return;
+        first.op = last.op == add ? EXPR_OP_PRODUCTS_ADD : EXPR_OP_PRODUCTS_SUBTRACT;
+        first.c = last.a;
+        first.d = last.b;
+        first.dst = last.dst;
+        --n_code;
     }
 
     const double* call(ExpressionNode* n) {
@@ -478,6 +498,12 @@ op_MAX2: {
     *i->dst = b > a ? b : a;
     EXPR_NEXT;
 }
+op_PRODUCTS_ADD:
+    *i->dst = (*i->a * *i->b) + (*i->c * *i->d);
+    EXPR_NEXT;
+op_PRODUCTS_SUBTRACT:
+    *i->dst = (*i->a * *i->b) - (*i->c * *i->d);
+    EXPR_NEXT;
 op_PASSED:
     *i->dst = *i->b != 0.0 ? *i->a : 0.0;
     EXPR_NEXT;

@@ -37,6 +37,8 @@
     X(MIN2)  /* min(a, b): dst = b < a ? b : a */                                \
     X(MAX2)  /* max(a, b): dst = b > a ? b : a */                                \
     X(PASSED) /* a for()'s value: dst = *b != 0 ? *a : 0 (b counts its passes) */ \
+    X(PRODUCTS_ADD)      /* dst = (a * b) + (c * d) */                          \
+    X(PRODUCTS_SUBTRACT) /* dst = (a * b) - (c * d) */                          \
     /* Control flow of compiled programs. Everything above writes only dst, */   \
     /* and only on success. */                                                   \
     X(JUMP)              /* to `jump` */                                         \
@@ -111,6 +113,7 @@ struct ExprInstr {
         double (*fn2)(double, double);
         const ExpressionNode* node;  // EXPR_OP_CALL
         const ExprInstr* jump;       // jumps
+        const double* d;             // PRODUCTS_*: the second product's other factor
     };
 };
 
