@@ -173,6 +173,11 @@ void engine_init() {
     shut_down = false;
     video_init();
     video_up = true;
+    if (!SDL_GL_GetCurrentContext()) {
+        // Reported already; even in debug mode nothing can run without a GL context.
+        engine_shutdown();
+        exit(1);
+    }
     // The event queue: SDL's own, fed by its timer and event threads and by the
     // network listener.
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {

@@ -86,8 +86,8 @@ TEST(ControlKeys, ScreenshotsThenEscapeEndsWithExitCodeZero) {
     p.font();
     p.write("main.dsq", "demo_end 0\nsound 0\n");
     RunOptions o;
-    o.while_running = [](pid_t) {
-        const std::string w = harness::wait_for_window("Maltrove");
+    o.while_running = [&p](pid_t) {
+        const std::string w = harness::wait_for_window(p.window_name());
         ASSERT_FALSE(w.empty());
         harness::send_key(w, "s");
         pause_ms(200);
@@ -120,7 +120,7 @@ TEST(ControlKeys, DebugKeysToggleOverlaysPauseResumeAndRestart) {
     Image small, full, none;
     RunOptions o;
     o.while_running = [&](pid_t) {
-        const std::string w = harness::wait_for_window("Maltrove");
+        const std::string w = harness::wait_for_window(p.window_name());
         ASSERT_FALSE(w.empty());
         // The overlays are drawn by played frames only: the first grab that
         // shows "fps" also tells that loading is over.

@@ -63,7 +63,7 @@ TEST(Engine, DebugModeTracesTheStartUpSequenceAndKeepsGoing) {
     // In debug mode reaching the end pauses; the engine must be stopped from outside.
     harness::RunOptions o;
     o.while_running = [&p](pid_t) {
-        std::string w = harness::wait_for_window("Maltrove");
+        std::string w = harness::wait_for_window(p.window_name());
         EXPECT_TRUE(p.wait_for_output("main demo loop!"));
         harness::send_key(w, "Escape");
     };
@@ -93,11 +93,21 @@ TEST(Engine, TerminateSignalEndsLikeTheCloseButton) {
     Production p;
     basic(p, "demo_end 0\nsound 0\n");
     harness::RunOptions o;
-    o.while_running = [](pid_t pid) {
-        harness::wait_for_window("Maltrove");
+    o.while_running = [&p](pid_t pid) {
+        harness::wait_for_window(p.window_name());
         kill(pid, SIGTERM);
     };
     RunResult r = p.run(o);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_FALSE(r.timed_out);
+}
+
+TEST(Engine, NoVideoEndsTheRunEvenInDebugMode) {
+    Production p;
+    basic(p, "debug 1\ndemo_end 1\nsound 0\n");
+    harness::RunOptions o;
+    o.env = {"SDL_VIDEODRIVER=no-such-driver"};
+    RunResult r = p.run(o);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("Error: Video initialization failed: "), std::string::npos) << r.err;
 }

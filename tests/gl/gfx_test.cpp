@@ -13,32 +13,19 @@
 
 #include "harness/harness.h"
 
+using harness::BLACK;
+using harness::BLUE;
+using harness::GREEN;
 using harness::Image;
+using harness::near;
+using harness::RED;
+using harness::WHITE;
 using harness::Production;
 using harness::Rgba;
 using harness::RunResult;
 
 namespace {
 
-const Rgba BLACK{0, 0, 0, 255};
-const Rgba RED{255, 0, 0, 255};
-const Rgba GREEN{0, 255, 0, 255};
-const Rgba BLUE{0, 0, 255, 255};
-const Rgba WHITE{255, 255, 255, 255};
-
-::testing::AssertionResult near(const Image& img, int x, int y, Rgba want, int tolerance = 24) {
-    if (x < 0 || y < 0 || x >= img.width || y >= img.height) {
-        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") outside the frame";
-    }
-    const Rgba got = img.at(x, y);
-    if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
-        std::abs(got.b - want.b) <= tolerance) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int(got.r) << "," << int(got.g)
-                                         << "," << int(got.b) << ", expected " << int(want.r) << "," << int(want.g)
-                                         << "," << int(want.b);
-}
 
 // Every pixel of rows y0..y1 (inclusive, from the top) has exactly this colour.
 ::testing::AssertionResult rows_are(const Image& img, int y0, int y1, Rgba want) {
@@ -147,7 +134,7 @@ TEST(Gfx, LetterboxLinesAreWhiteInDebugMode) {
     production(p, BACKGROUND, "debug 1\n");
     harness::RunOptions o;
     o.while_running = [&p](pid_t) {
-        const std::string w = harness::wait_for_window("Maltrove");
+        const std::string w = harness::wait_for_window(p.window_name());
         // Debug mode pauses at the end: wait for a few frames, then leave.
         for (int i = 0; i < 100 && file_size_of(p.path("video/00000003.tga")) <= 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -324,7 +311,7 @@ TEST(Gfx, ScreenshotTakesTheNextFreeName) {
     p.write("main.dsq", std::string("demo_end 30\nrecord 1\nsound 0\n") + BACKGROUND);
     harness::RunOptions o;
     o.while_running = [&p](pid_t) {
-        const std::string w = harness::wait_for_window("Maltrove");
+        const std::string w = harness::wait_for_window(p.window_name());
         // Keys pressed while loading are not for the demo: wait for frames.
         for (int i = 0; i < 300 && file_size_of(p.path("video/00000003.tga")) <= 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -384,7 +371,7 @@ TEST(Gfx, WithoutGlslTheMessageBoxWaitsAndTheDemoRunsOn) {
         for (int i = 0; i < 300 && file_size_of(p.path("video/00000003.tga")) <= 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        harness::send_key(harness::wait_for_window("Maltrove"), "Escape");
+        harness::send_key(harness::wait_for_window(p.window_name()), "Escape");
     };
     RunResult r = p.run(o);
     EXPECT_TRUE(box_seen);

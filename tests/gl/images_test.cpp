@@ -11,34 +11,20 @@
 
 #include "harness/harness.h"
 
+using harness::BLACK;
+using harness::BLUE;
+using harness::GREEN;
 using harness::Image;
+using harness::near;
+using harness::RED;
+using harness::WHITE;
 using harness::Production;
 using harness::Rgba;
 using harness::RunResult;
 
 namespace {
 
-const Rgba BLACK{0, 0, 0, 255};
-const Rgba RED{255, 0, 0, 255};
-const Rgba GREEN{0, 255, 0, 255};
-const Rgba BLUE{0, 0, 255, 255};
-const Rgba WHITE{255, 255, 255, 255};
 const Rgba MAGENTA{255, 0, 255, 255};
-
-// Pictures may be uploaded compressed and are filtered: colours within a margin.
-::testing::AssertionResult near(const Image& img, int x, int y, Rgba want, int tolerance = 24) {
-    if (x < 0 || y < 0 || x >= img.width || y >= img.height) {
-        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") outside the frame";
-    }
-    const Rgba got = img.at(x, y);
-    if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
-        std::abs(got.b - want.b) <= tolerance) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int(got.r) << "," << int(got.g)
-                                         << "," << int(got.b) << ", expected " << int(want.r) << "," << int(want.g)
-                                         << "," << int(want.b);
-}
 
 // A production recording at 10 frames a second until `end` seconds, with the
 // loading section (layer 0) and the given sections.
@@ -348,7 +334,7 @@ TEST(Images, ShortSplineAndBadSectionsInDebugModeDrawSafely) {
         // exist, press Escape until the engine has gone (a busy machine may
         // still be loading at the first press).
         for (int i = 0; i < 400 && tga_count(p.path("video")) < 6; i++) usleep(100000);
-        const std::string window = harness::wait_for_window("Maltrove");
+        const std::string window = harness::wait_for_window(p.window_name());
         for (int i = 0; i < 30 && running(pid); i++) {
             harness::send_key(window, "Escape");
             usleep(1000000);

@@ -59,7 +59,7 @@ TEST(LoadingScreen, ShowsProgressAndEscapeEndsLoadingWithExitCodeZero) {
     Image shot;
     RunOptions o;
     o.while_running = [&](pid_t) {
-        const std::string w = harness::wait_for_window("Maltrove");
+        const std::string w = harness::wait_for_window(p.window_name());
         ASSERT_FALSE(w.empty());
         for (int i = 0; i < 100; i++) {
             shot = window_grab::grab(w);

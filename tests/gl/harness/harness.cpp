@@ -53,6 +53,8 @@ Production::Production() {
     const char* d = mkdtemp(tmpl);
     if (!d) ADD_FAILURE() << "cannot create a temporary folder";
     dir_ = d ? d : "/tmp";
+    window_name_ = "Maltrove " + dir_.substr(dir_.rfind('/') + 1);
+    write("!harness.dsq", "demo_name " + window_name_ + "\n");
 }
 
 Production::~Production() {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace harness {
 
 struct Rgba {
@@ -25,11 +27,21 @@ struct Image {
     Rgba at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
+const Rgba BLACK{0, 0, 0, 255};
+const Rgba RED{255, 0, 0, 255};
+const Rgba GREEN{0, 255, 0, 255};
+const Rgba BLUE{0, 0, 255, 255};
+const Rgba WHITE{255, 255, 255, 255};
+
 // Reads an uncompressed or run-length TGA of 24 or 32 bits. False (with
 // `error` set) when the file is missing or malformed.
 bool tga_read(const std::string& path, Image& out, std::string* error = nullptr);
 // Writes a picture as an uncompressed TGA (32 bits when `alpha`, else 24).
 bool tga_write(const std::string& path, const Image& image, bool alpha);
+
+// The pixel at (x, y) (from the top) is within `tolerance` of `want` in red,
+// green and blue: pictures may be uploaded compressed and are filtered.
+::testing::AssertionResult near(const Image& img, int x, int y, Rgba want, int tolerance = 24);
 
 struct RunOptions {
     std::vector<std::string> env;         // extra NAME=VALUE entries
@@ -56,6 +68,11 @@ public:
     Production& operator=(const Production&) = delete;
 
     const std::string& dir() const { return dir_; }
+    // The window caption of this production's engine: "Maltrove" (the default
+    // name) followed by the temporary folder's name, so that a test never
+    // finds the window of another run. Written by the constructor into
+    // "!harness.dsq", which is read first: a demo_name of the test wins.
+    const std::string& window_name() const { return window_name_; }
     std::string path(const std::string& rel) const { return dir_ + "/" + rel; }
 
     // Writes a text file (creating folders).
@@ -82,6 +99,7 @@ public:
 
 private:
     std::string dir_;
+    std::string window_name_;
 };
 
 // Runs a shell command; returns its exit status.

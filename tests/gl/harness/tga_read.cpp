@@ -1,5 +1,6 @@
 // Minimal TGA reading and writing for tests.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -62,6 +63,20 @@ bool tga_read(const std::string& path, Image& out, std::string* error) {
                   out.pixels.begin() + static_cast<size_t>(y) * w);
     }
     return true;
+}
+
+::testing::AssertionResult near(const Image& img, int x, int y, Rgba want, int tolerance) {
+    if (x < 0 || y < 0 || x >= img.width || y >= img.height) {
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") outside the frame";
+    }
+    const Rgba got = img.at(x, y);
+    if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+        std::abs(got.b - want.b) <= tolerance) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int(got.r) << "," << int(got.g)
+                                         << "," << int(got.b) << ", expected " << int(want.r) << "," << int(want.g)
+                                         << "," << int(want.b);
 }
 
 bool tga_write(const std::string& path, const Image& image, bool alpha) {
