@@ -29,9 +29,8 @@ std::vector<float> make_times(float duration) {
     return times;
 }
 
-// The engine's path: key times spread evenly, searched by bisection.
-void BM_SplineEval(benchmark::State& state) {
-    const Spline s = make_bench_spline();
+// Evaluates the spline at the benchmark's times, one per iteration.
+void eval_loop(benchmark::State& state, const Spline& s) {
     const std::vector<float> times = make_times(s.duration);
     float out[SPLINE_MAX_CHANNELS];
     size_t i = 0;
@@ -41,20 +40,16 @@ void BM_SplineEval(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
+
+// The engine's path: key times spread evenly, searched by bisection.
+void BM_SplineEval(benchmark::State& state) { eval_loop(state, make_bench_spline()); }
 BENCHMARK(BM_SplineEval);
 
 // Reference: the same spline searched by the linear scan from the first key.
 void BM_SplineEvalLinearScan(benchmark::State& state) {
     Spline s = make_bench_spline();
     s.times_sorted = false;
-    const std::vector<float> times = make_times(s.duration);
-    float out[SPLINE_MAX_CHANNELS];
-    size_t i = 0;
-    for (auto _ : state) {
-        spline_eval(s, out, times[i++ & 4095]);
-        benchmark::DoNotOptimize(out);
-        benchmark::ClobberMemory();
-    }
+    eval_loop(state, s);
 }
 BENCHMARK(BM_SplineEvalLinearScan);
 
