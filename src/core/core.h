@@ -177,16 +177,50 @@ struct Section {
 };
 
 using SectionHook = void (*)();
+
+// GL state a type's hooks may leave changed for the sections drawn after them
+// (a camera's matrices, a fog, a bound program...). Test builds check after
+// every hook that nothing else was left behind.
+enum GlLeaves : unsigned {
+    LEAVES_NOTHING = 0,
+    LEAVES_MATRICES = 1u << 0,   // projection and modelview contents
+    LEAVES_COLOR = 1u << 1,      // current colour
+    LEAVES_FOG = 1u << 2,        // GL_FOG and its parameters
+    LEAVES_VIEWPORT = 1u << 3,   // viewport (and scissor)
+    LEAVES_PROGRAM = 1u << 4,    // current GLSL program
+    LEAVES_LIGHTING = 1u << 5,   // GL_LIGHTING, GL_LIGHTi and light parameters
+};
+
 struct SectionType {
     const char* name;
-    SectionHook preload, load, init, exec, end;
+    SectionHook preload = nullptr, load = nullptr, init = nullptr, exec = nullptr, end = nullptr;
+    unsigned leaves = LEAVES_NOTHING;  // GlLeaves bits
+};
+
+// A subsystem's own types. Each subsystem exposes one function returning its
+// list; the engine assembles the full table from them (section_types_assemble).
+struct SectionTypeList {
+    const SectionType* types;
+    int count;
 };
 
 constexpr int SECTION_TYPE_COUNT = 41;
-extern const SectionType SectionTypeTable[SECTION_TYPE_COUNT];
+// Every type name the scripts may use, in the fixed order of the table. Index 0
+// is `loading`: the loader finds the loading section by it.
+extern const char* const SECTION_TYPE_NAMES[SECTION_TYPE_COUNT];
+// The assembled table. Before assembly, and for names no subsystem provides,
+// an entry has its name and no hooks (a placeholder).
+extern SectionType SectionTypeTable[SECTION_TYPE_COUNT];
+// Fills SectionTypeTable from the subsystems' lists, by name; a list entry
+// whose name is not one of SECTION_TYPE_NAMES is a programming error (abort).
+void section_types_assemble(const SectionTypeList* lists, int list_count);
+// True when the type at `index` has no hooks in this build.
+bool section_type_is_placeholder(int index);
 // The table hooks are called through; SectionTypeTable unless a test drives
 // the timeline with a table of its own (same names, same order).
 extern const SectionType* section_types;
+// Assembles the table from every subsystem linked into the engine.
+void engine_types_register();
 enum {
     SECTION_LOADING = 0,
     SECTION_EFX_REPEAT = 1,

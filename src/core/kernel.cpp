@@ -232,6 +232,7 @@ void engine_shutdown() {
 }
 
 int vantor_main(int argc, char** argv) {
+    engine_types_register();
     log_trace("Vantor: Starting up...\n");
     parse_command_line(argc, argv);
     log_trace("Vantor: Got arguments\n");

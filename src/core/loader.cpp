@@ -75,7 +75,7 @@ void loader_run() {
 
     for (int type = 1; type < SECTION_TYPE_COUNT; type++) {
         current_section = loading;
-        section_types[type].preload();
+        if (section_types[type].preload) section_types[type].preload();
         load_done++;
         loading_step(loading);
     }

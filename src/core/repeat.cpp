@@ -136,3 +136,11 @@ void efxrepeat_end() {
     section_call(&state->wrapped, HOOK_END);
     current_section = &state->wrapped;
 }
+
+SectionTypeList core_section_types() {
+    static const SectionType types[] = {
+        {"loading", nullptr, loading_load, nullptr, loading_exec, nullptr},
+        {"efxRepeat", nullptr, efxrepeat_load, efxrepeat_init, efxrepeat_exec, efxrepeat_end},
+    };
+    return {types, 2};
+}

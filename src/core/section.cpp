@@ -23,14 +23,14 @@ Section::~Section() {
 
 int section_type_find(const char* name) {
     for (int i = 0; i < SECTION_TYPE_COUNT; i++) {
-        if (strcasecmp(SectionTypeTable[i].name, name) == 0) return i;
+        if (strcasecmp(SECTION_TYPE_NAMES[i], name) == 0) return i;
     }
     return -1;
 }
 
 const char* section_type_name(const Section* s) {
     if (!s || s->type < 0 || s->type >= SECTION_TYPE_COUNT) return "unknown";
-    return SectionTypeTable[s->type].name;
+    return SECTION_TYPE_NAMES[s->type];
 }
 
 void section_call(Section* s, HookKind kind) {

@@ -62,3 +62,6 @@ void efxrepeat_load();
 void efxrepeat_init();
 void efxrepeat_exec();
 void efxrepeat_end();
+
+// The core's own types: loading and efxRepeat.
+SectionTypeList core_section_types();

@@ -274,6 +274,9 @@ void record_frame();
 // Section types
 // ===========================================================================
 
+// saveBuffer and renderBuffer.
+SectionTypeList gfx_section_types();
+
 void savebuffer_load();
 void savebuffer_exec();
 void renderbuffer_load();

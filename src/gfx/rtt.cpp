@@ -225,3 +225,11 @@ void savebuffer_exec() {
     if (flag_param(s, 1)) glClear(GL_COLOR_BUFFER_BIT);
     if (flag_param(s, 2)) glClear(GL_DEPTH_BUFFER_BIT);
 }
+
+SectionTypeList gfx_section_types() {
+    static const SectionType types[] = {
+        {"saveBuffer", nullptr, savebuffer_load, nullptr, savebuffer_exec, nullptr},
+        {"renderBuffer", nullptr, renderbuffer_load, nullptr, renderbuffer_exec, nullptr},
+    };
+    return {types, 2};
+}

@@ -23,6 +23,9 @@ void image_quad_draw(const ImageQuad& quad);
 // spline lacks count as scale 1, angle 0 and translation 0.
 void image_spline_transform(float t);
 
+// The image types: background, image, image2D, imageMatrix, imagePart.
+SectionTypeList images_section_types();
+
 void background_load();
 void background_exec();
 void image_load();

@@ -79,3 +79,10 @@ void sound_end() {
     SoundState* st = section_state<SoundState>();
     if (st) snd_stream_stop(st->stream);
 }
+
+SectionTypeList sound_section_types() {
+    static const SectionType types[] = {
+        {"sound", nullptr, sound_load, sound_init, sound_exec, sound_end},
+    };
+    return {types, 1};
+}

@@ -35,6 +35,9 @@ struct SoundState : TypeState {
 void sound_detector_settings(const Section& s, float& initial_energy, float& threshold, float& decay);
 
 // Section type `sound`.
+// The sound type.
+SectionTypeList sound_section_types();
+
 void sound_load();
 void sound_init();
 void sound_exec();

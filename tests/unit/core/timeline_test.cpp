@@ -172,12 +172,16 @@ TEST(SectionTypes, TableHasFortyOneTypesInOrder) {
         "light", "macroBox", "objectMorph", "objectShader", "objectShader2", "paintex", "particleMatrix2",
         "particleTex", "pathway", "ray", "sound", "saveBuffer", "renderBuffer", "glslshaderbind",
         "glslshaderunbind"};
+    engine_types_register();
     for (int i = 0; i < SECTION_TYPE_COUNT; i++) {
         EXPECT_STREQ(SectionTypeTable[i].name, names[i]);
         EXPECT_EQ(section_type_find(names[i]), i);
-        const SectionType& t = SectionTypeTable[i];
-        for (SectionHook h : {t.preload, t.load, t.init, t.exec, t.end}) EXPECT_NE(h, nullptr) << names[i];
     }
+    // Types built so far have hooks; the others are placeholders until their subsystem lands.
+    for (const char* built : {"loading", "efxRepeat", "background", "image", "image2D", "imageMatrix",
+                              "imagePart", "sound", "saveBuffer", "renderBuffer"})
+        EXPECT_FALSE(section_type_is_placeholder(section_type_find(built))) << built;
+    EXPECT_TRUE(section_type_is_placeholder(section_type_find("ray")));
     EXPECT_EQ(section_type_find("IMAGE"), 22);
     EXPECT_EQ(section_type_find("imagex"), -1);
 }

@@ -135,6 +135,7 @@ struct RepeatHooks : ::testing::Test {
     Config saved = cfg;
     Section outer;
     void SetUp() override {
+        engine_types_register();
         for (int i = 0; i < SECTION_TYPE_COUNT; i++) table[i] = SectionTypeTable[i];
         table[22] = {"image", none, w_load, w_init, w_exec, w_end};
         section_types = table;
