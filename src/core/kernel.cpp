@@ -194,6 +194,10 @@ void engine_init() {
         sound_up = true;
     }
     if (cfg.slave) net_init();
+    if (cfg.record && !(cfg.record_fps > 0)) {
+        log_error("Recording: record_fps must be above 0 (it is %g); recording at 25", cfg.record_fps);
+        cfg.record_fps = 25.0f;
+    }
     timeline_reset();
     loader_run();
     overlay_init();
