@@ -22,7 +22,7 @@ struct ConfigKey {
     void* variable;    // int*, float* or std::string*
 };
 
-constexpr int CONFIG_KEY_COUNT = 30;
+constexpr int CONFIG_KEY_COUNT = 31;
 extern const ConfigKey config_keys[CONFIG_KEY_COUNT];
 
 // The values scripts set. Names are the script keys.
@@ -57,6 +57,7 @@ struct Config {
     int gl_lowquality = 0;
     float gl_gamma = 1.0f;
     int texture_detail = 5;
+    int texture_compression = 1;  // upload pictures compressed when the driver can
 };
 extern Config cfg;
 

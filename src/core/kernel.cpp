@@ -69,6 +69,7 @@ const ConfigKey config_keys[CONFIG_KEY_COUNT] = {
     {"gl_lowquality", CONFIG_INT, &cfg.gl_lowquality},
     {"gl_gamma", CONFIG_FLOAT, &cfg.gl_gamma},
     {"texture_detail", CONFIG_INT, &cfg.texture_detail},
+    {"texture_compression", CONFIG_INT, &cfg.texture_compression},
 };
 
 int config_key_find(const char* name) {
