@@ -1,10 +1,12 @@
 // Scene preparation: face and vertex normals, tangent space for textured
 // objects, transparent faces moved to their own list. Also the scene cache's
 // name rule.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "scene3d/scene.h"
+#include "scene3d/scene_internal.h"
 
 namespace {
 
@@ -156,4 +158,34 @@ bool SceneCache::add(const char* name, Scene* scene) {
     if (entries.size() >= static_cast<size_t>(SCENE_CACHE_SIZE)) return false;
     entries.push_back({name, scene});
     return true;
+}
+
+const Material* scene_find_material(const Scene& scene, const std::string& name) {
+    for (const auto& m : scene.materials)
+        if (scene_name_equal(m->name, name)) return m.get();
+    return nullptr;
+}
+
+void scene_drop_bad_faces(SceneObject& obj) {
+    const size_t nverts = obj.vertices.size();
+    auto bad = [nverts](const Face& f) {
+        for (int c = 0; c < f.corner_count; c++)
+            if (f.corners[c].vertex >= nverts) return true;
+        return false;
+    };
+    obj.faces.erase(std::remove_if(obj.faces.begin(), obj.faces.end(), bad), obj.faces.end());
+}
+
+std::unique_ptr<Scene> scene_read(const uint8_t* data, size_t size) {
+    if (std::unique_ptr<Scene> scene = scene_read_3ds(data, size)) return scene;
+    return scene_read_lwo(data, size);
+}
+
+std::unique_ptr<Scene> scene_from_bytes(const uint8_t* data, size_t size) {
+    std::unique_ptr<Scene> scene = scene_read(data, size);
+    if (scene) {
+        scene_compute_normals(*scene);
+        scene_split_transparent(*scene);
+    }
+    return scene;
 }
