@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "client.h"
@@ -141,7 +144,59 @@ std::string run_tool(const std::string& args, int& status) {
     return out;
 }
 
+// Loudness of the engine's mixed output (SDL's disk driver: 16-bit stereo at
+// 44100 Hz) over consecutive blocks of 1/20 s.
+std::vector<double> loudness(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string bytes = ss.str();
+    const size_t block = 44100 / 20 * 4;
+    std::vector<double> out;
+    for (size_t at = 0; at + block <= bytes.size(); at += block) {
+        double sum = 0;
+        for (size_t i = at; i < at + block; i += 2) {
+            const int16_t v = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
+            sum += (v / 32768.0) * (v / 32768.0);
+        }
+        out.push_back(std::sqrt(sum / (block / 2)));
+    }
+    return out;
+}
+
 }  // namespace
+
+TEST(Remote, DeleteOfThePlayingMusicSectionRunsItsEndHookAndStopsTheMusic) {
+    Production p;
+    const int port = free_port();
+    ASSERT_EQ(harness::shell("sox -q -n -r 44100 -c 2 -b 16 '" + p.path("tone.ogg") + "' synth 60 sine 440 vol 0.5"), 0);
+    slave_production(p, port, "sound 1\n[sound]\nid music\nstart 0\nend 100\nlayer 0\nstring tone.ogg\n");
+    RunOptions o;
+    o.env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + p.path("audio.raw")};
+    size_t blocks_at_delete = 0;
+    o.while_running = [&](pid_t) {
+        Editor e{port};
+        e.wait_playing();
+        for (int i = 0; i < 200; i++) {
+            const std::vector<double> l = loudness(p.path("audio.raw"));
+            if (!l.empty() && l.back() > 0.1) break;
+            pause_ms(50);
+        }
+        pause_ms(500);
+        blocks_at_delete = loudness(p.path("audio.raw")).size();
+        EXPECT_EQ(e.ask("d", "section::delete::music").status, "OK");
+        pause_ms(1500);
+        connect_and_close("127.0.0.1", port);
+    };
+    RunResult r = p.run(o);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<double> l = loudness(p.path("audio.raw"));
+    ASSERT_GT(blocks_at_delete, 10u);
+    ASSERT_GT(l.size(), blocks_at_delete + 20);
+    EXPECT_GT(l[blocks_at_delete - 2], 0.1);  // playing before the delete
+    // Silent from shortly after the delete (the driver's buffering) to the end.
+    for (size_t i = blocks_at_delete + 10; i < l.size(); i++) EXPECT_LT(l[i], 0.01) << "block " << i;
+}
 
 TEST(Remote, PingFromTheToolThenConnectAndCloseEndsTheEngineNormally) {
     Production p;
@@ -286,6 +341,8 @@ TEST(Remote, LongMessagesAndBadInputGetRepliesAndTheEngineGoesOn) {
     EXPECT_EQ(bad_replies[4].substr(0, 7), "i::OK::");
     EXPECT_EQ(ping_after.status, "OK");
     EXPECT_EQ(ping_after.state, "2");
+    // The reset connection was traced, and ended nothing.
+    EXPECT_NE(r.out.find("Trace: Net2: Error: Connection reset by peer("), std::string::npos);
 }
 
 TEST(Remote, ListenerThatCannotOpenIsReportedAndTheDemoPlaysOn) {
