@@ -22,7 +22,7 @@ struct ConfigKey {
     void* variable;    // int*, float* or std::string*
 };
 
-constexpr int CONFIG_KEY_COUNT = 30;
+constexpr int CONFIG_KEY_COUNT = 32;
 extern const ConfigKey config_keys[CONFIG_KEY_COUNT];
 
 // The values scripts set. Names are the script keys.
@@ -57,6 +57,8 @@ struct Config {
     int gl_lowquality = 0;
     float gl_gamma = 1.0f;
     int texture_detail = 5;
+    std::string slave_address = "127.0.0.1";  // the listener's address; "0.0.0.0": every network
+    int slave_port = 28000;
 };
 extern Config cfg;
 
