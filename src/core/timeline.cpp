@@ -93,6 +93,7 @@ void timeline_step() {
         ready_queue_unlink(s);
         if (demo_time < s->end) {
             s->run_time = demo_time - s->start;
+            s->starts++;
             section_call(s, HOOK_INIT);
             run_list_insert(s);
         }
