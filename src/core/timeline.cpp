@@ -5,6 +5,7 @@
 
 #include "core/core.h"
 #include "gfx/gfx.h"
+#include "scene3d/camera.h"
 #include "sound/sound.h"
 
 namespace {
@@ -117,6 +118,7 @@ void timeline_exec() {
 void frame_render() {
     timeline_step();
     frame_begin(true);
+    current_camera = nullptr;
     timeline_exec();
     frame_begin(false);
     // The recorded frame is what the window shows (after the low-quality
