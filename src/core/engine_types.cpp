@@ -3,6 +3,7 @@
 #include "core/types.h"
 #include "gfx/gfx.h"
 #include "images/images.h"
+#include "shaders/shaders.h"
 #include "sound/sound.h"
 
 void engine_types_register() {
@@ -10,6 +11,7 @@ void engine_types_register() {
         core_section_types(),
         gfx_section_types(),
         images_section_types(),
+        shaders_section_types(),
         sound_section_types(),
     };
     section_types_assemble(lists, static_cast<int>(sizeof lists / sizeof lists[0]));
