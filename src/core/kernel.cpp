@@ -69,6 +69,8 @@ const ConfigKey config_keys[CONFIG_KEY_COUNT] = {
     {"gl_lowquality", CONFIG_INT, &cfg.gl_lowquality},
     {"gl_gamma", CONFIG_FLOAT, &cfg.gl_gamma},
     {"texture_detail", CONFIG_INT, &cfg.texture_detail},
+    {"slave_address", CONFIG_STRING, &cfg.slave_address},
+    {"slave_port", CONFIG_INT, &cfg.slave_port},
     {"texture_compression", CONFIG_INT, &cfg.texture_compression},
 };
 
@@ -158,6 +160,8 @@ void kernel_init() {
     cfg.sound = 1;
     cfg.bench = 0;
     cfg.slave = 0;
+    cfg.slave_address = "127.0.0.1";
+    cfg.slave_port = 28000;
     section_list_clear();
     log_trace("dkernel: variables inited to default state.\n");
     video_defaults();

@@ -5,6 +5,7 @@
 
 #include "core/core.h"
 #include "gfx/gfx.h"
+#include "scene3d/camera.h"
 #include "sound/sound.h"
 
 namespace {
@@ -113,6 +114,7 @@ void timeline_step() {
         ready_queue_unlink(s);
         if (demo_time < s->end) {
             s->run_time = demo_time - s->start;
+            s->starts++;
             section_call(s, HOOK_INIT);
             run_list_insert(s);
         }
@@ -136,6 +138,7 @@ void timeline_exec() {
 void frame_render() {
     timeline_step();
     frame_begin(true);
+    current_camera = nullptr;
     timeline_exec();
     frame_begin(false);
     // The recorded frame is what the window shows (after the low-quality
