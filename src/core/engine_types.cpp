@@ -1,6 +1,7 @@
 // The engine's assembly of the section types from every subsystem.
 #include "core/core.h"
 #include "core/types.h"
+#include "effects/distortions.h"
 #include "gfx/gfx.h"
 #include "images/images.h"
 #include "shaders/shaders.h"
@@ -10,6 +11,7 @@ void engine_types_register() {
     const SectionTypeList lists[] = {
         core_section_types(),
         gfx_section_types(),
+        distortion_section_types(),
         images_section_types(),
         shaders_section_types(),
         sound_section_types(),
