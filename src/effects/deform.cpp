@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "effects/distortion_common.h"
+#include "scene3d/camera.h"
 #include "spline/spline.h"
 
 namespace {
@@ -28,21 +29,14 @@ uint8_t byte_param(float value) {
 }  // namespace
 
 void efxdeform_preload() {
-    Camera c;
-    c.use_look_at = 1;
     const float w = static_cast<float>(cfg.gl_width), h = static_cast<float>(cfg.gl_height);
-    c.position[0] = w / 2;
-    c.position[1] = h / 2;
-    c.position[2] = h / 2;
-    c.target[0] = w / 2;
-    c.target[1] = h / 2;
-    c.target[2] = 0;
-    c.fov = 90;
-    c.aspect = h > 0 ? w / h : 1.0f;
-    c.near_plane = 0.1f;
+    Camera c = camera_new(true);
+    camera_set_position(c, w / 2, h / 2, h / 2);
+    camera_set_target(c, w / 2, h / 2, 0);
+    camera_set_fov(c, 90, h > 0 ? w / h : 1.0f);
     // The net lies h / 2 in front of the camera: a far plane of 500 alone
     // would lose it in windows taller than 1000 pixels.
-    c.far_plane = h > 500 ? h : 500;
+    camera_set_planes(c, 0.1f, h > 500 ? h : 500);
     deform_camera = c;
 }
 
