@@ -4,37 +4,18 @@
 // formula evaluated once a frame (results red, green, blue, alpha).
 // Strings: 0 the deformation formula, 1 the colour formula.
 #include "effects/distortion_common.h"
+#include "effects/mesh/mesh_formula.h"
 #include "expr/expr.h"
 
 namespace {
 
-// A formula with the addresses of the variables it exchanges, resolved once
-// at load so that a point costs no name lookup.
-template <int IN, int OUT>
-struct Formula {
-    ExpressionHolder holder;
-    bool compiled = false;
-    double* in[IN > 0 ? IN : 1] = {};
-    double* out[OUT] = {};
-};
-
-// The address of a variable of the holder's list, created (at `initial`) when
-// the formula does not mention it. Null without a list.
-double* variable_slot(ExpressionHolder& h, const char* name, double initial) {
-    if (!h.variables) return nullptr;
-    double* slot = nullptr;
-    if (valuelist_slot(h.variables, name, &slot) != EXPR_OK) {
-        valuelist_set(h.variables, name, initial);
-        valuelist_slot(h.variables, name, &slot);
-    }
-    return slot;
-}
-
 struct RenderMesh2State : DistortionState {
     MeshPoint mesh[RENDER_MESH2_N * RENDER_MESH2_N];
     double color[4] = {1, 1, 1, 1};
-    Formula<4, 2> deform;  // in: x, y, r, p; out: u, v
-    Formula<0, 4> colour;  // out: red, green, blue, alpha
+    MeshFormula deform;
+    ExpressionHolder colour;
+    bool colour_compiled = false;
+    double* colour_out[4] = {};  // red, green, blue, alpha
 };
 
 }  // namespace
@@ -49,16 +30,16 @@ void efxrendermesh2_load() {
     }
     render_mesh2_vertices(st->mesh);
     st->deform.holder.text = s.strings[0];
-    st->deform.compiled = expression_compile(&st->deform.holder) == EXPR_OK;
-    st->colour.holder.text = s.strings[1];
-    st->colour.compiled = expression_compile(&st->colour.holder) == EXPR_OK;
-    // Results a formula never sets keep their start values: u and v 0, the colour 1.
-    const char* const inputs[4] = {"x", "y", "r", "p"};
-    for (int k = 0; k < 4; ++k) st->deform.in[k] = variable_slot(st->deform.holder, inputs[k], 0.0);
-    st->deform.out[0] = variable_slot(st->deform.holder, "u", 0.0);
-    st->deform.out[1] = variable_slot(st->deform.holder, "v", 0.0);
+    expression_compile(&st->deform.holder);
+    mesh_formula_prepare(st->deform);
+    st->colour.text = s.strings[1];
+    st->colour_compiled = expression_compile(&st->colour) == EXPR_OK;
+    // Colour components the formula never sets keep their start value 1.
     const char* const colours[4] = {"red", "green", "blue", "alpha"};
-    for (int k = 0; k < 4; ++k) st->colour.out[k] = variable_slot(st->colour.holder, colours[k], st->color[k]);
+    for (int k = 0; k < 4; ++k) {
+        st->colour_out[k] = mesh_formula_variable(st->colour, colours[k], st->color[k]);
+        if (!st->colour_out[k]) st->colour_compiled = false;
+    }
     st->valid = true;
 }
 
@@ -70,23 +51,16 @@ void efxrendermesh2_exec() {
     distortion_copy_frame();
 
     // A formula that failed to compile was reported at load and is not run;
-    // an evaluation error is reported once a frame, at the first point it hits.
-    if (st->deform.compiled && st->deform.out[0] && st->deform.out[1]) {
-        Formula<4, 2>& f = st->deform;
-        bool reported = false;
-        for (MeshPoint& m : st->mesh) {
-            expression_set_engine_vars(&f.holder);
-            *f.in[0] = m.x;
-            *f.in[1] = m.y;
-            render_mesh2_polar(m.x, m.y, f.in[2], f.in[3]);
-            const int code = expr_holder_eval(&f.holder);
-            if (code != EXPR_OK && !reported) {
-                section_error("efxRenderMesh2: Expression Evaluation Error for deformation (%d)", code);
-                reported = true;
-            }
-            m.s = static_cast<float>(*f.out[0] * g.rttCoordU);
-            m.t = static_cast<float>(*f.out[1] * g.rttCoordV);
+    // an evaluation error is reported once a frame, not at every point.
+    if (st->deform.compiled) {
+        expression_set_engine_vars(&st->deform.holder);
+        double engine[EXPR_ENGINE_VAR_COUNT] = {};
+        for (int k = 0; k < EXPR_ENGINE_VAR_COUNT; ++k) {
+            if (st->deform.holder.engine_slots[k]) engine[k] = *st->deform.holder.engine_slots[k];
         }
+        const int code = mesh_formula_run(st->deform, engine, st->mesh, RENDER_MESH2_N * RENDER_MESH2_N,
+                                          g.rttCoordU, g.rttCoordV);
+        if (code != EXPR_OK) section_error("efxRenderMesh2: Expression Evaluation Error for deformation (%d)", code);
     }
 
     glDisable(GL_DEPTH_TEST);
@@ -99,11 +73,11 @@ void efxrendermesh2_exec() {
     glPushMatrix();
     glLoadIdentity();
 
-    if (st->colour.compiled && st->colour.out[0]) {
-        expression_set_engine_vars(&st->colour.holder);
-        const int code = expr_holder_eval(&st->colour.holder);
+    if (st->colour_compiled) {
+        expression_set_engine_vars(&st->colour);
+        const int code = expr_holder_eval(&st->colour);
         if (code != EXPR_OK) section_error("efxRenderMesh2: Expression Evaluation Error for RGBA (%d)", code);
-        for (int k = 0; k < 4; ++k) st->color[k] = *st->colour.out[k];
+        for (int k = 0; k < 4; ++k) st->color[k] = *st->colour_out[k];
     }
     glColor4d(st->color[0], st->color[1], st->color[2], st->color[3]);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "effects/mesh/distortion_mesh.h"
+#include "effects/mesh/mesh_formula.h"
 
 namespace {
 
@@ -177,6 +178,63 @@ TEST(DeformNet, BasePointsSpanTheWindowAndSplinesNameOnlyPointsOfTheGrid) {
         {1, INFINITY, -1}, {-3e9f, 2, -1},
     };
     for (const Case& c : cases) EXPECT_EQ(deform_point_index(c.column, c.row, 4), c.want) << c.column << "," << c.row;
+}
+
+}  // namespace
+
+namespace {
+
+const double ENGINE[EXPR_ENGINE_VAR_COUNT] = {2.0, 10, 0.5, 60, 640, 480, 1024, 512};
+
+void compile(MeshFormula& f, const char* text) {
+    f.holder.text = text;
+    expr_holder_compile(&f.holder, nullptr);
+    mesh_formula_prepare(f);
+}
+
+TEST(MeshFormula, SetsEveryPointFromItsInputsAndTheEngineVariables) {
+    std::vector<MeshPoint> mesh(RENDER_MESH2_N * RENDER_MESH2_N);
+    render_mesh2_vertices(mesh.data());
+    MeshFormula f;
+    // t is assigned by the formula, but every point starts from the engine's t.
+    compile(f, "u=(x+1)/2; v=r+p+t; t=100;");
+    ASSERT_TRUE(f.compiled);
+    EXPECT_EQ(mesh_formula_run(f, ENGINE, mesh.data(), static_cast<int>(mesh.size()), 0.5f, 2.0f), EXPR_OK);
+    for (const MeshPoint& m : mesh) {
+        double r, p;
+        render_mesh2_polar(m.x, m.y, &r, &p);
+        EXPECT_FLOAT_EQ(m.s, static_cast<float>((m.x + 1.0) / 2 * 0.5));
+        EXPECT_FLOAT_EQ(m.t, static_cast<float>((r + p + 2.0) * 2.0));
+    }
+}
+
+TEST(MeshFormula, UnsetResultsKeepTheirValueFailuresAreReportedAndUnparsedFormulasNeverRun) {
+    std::vector<MeshPoint> mesh(4);
+    mesh[0].x = 0.5f;
+    mesh[1].x = -0.5f;
+    mesh[2].x = 0.25f;
+    mesh[3].x = 1.0f;
+    MeshFormula f;
+    // u is set only right of the centre; v never: left points keep the u of
+    // the point before, and v stays 0.
+    compile(f, "u=if(above(x,0),x,u);");
+    ASSERT_TRUE(f.compiled);
+    EXPECT_EQ(mesh_formula_run(f, ENGINE, mesh.data(), 4, 1.0f, 1.0f), EXPR_OK);
+    EXPECT_FLOAT_EQ(mesh[0].s, 0.5f);
+    EXPECT_FLOAT_EQ(mesh[1].s, 0.5f);
+    EXPECT_FLOAT_EQ(mesh[2].s, 0.25f);
+    EXPECT_FLOAT_EQ(mesh[3].t, 0.0f);
+
+    MeshFormula failing;
+    compile(failing, "u=1/(x-0.25);");
+    EXPECT_EQ(mesh_formula_run(failing, ENGINE, mesh.data(), 4, 1.0f, 1.0f), EXPR_DIVISION_BY_ZERO);
+
+    MeshFormula broken;
+    compile(broken, "u=(;");
+    EXPECT_FALSE(broken.compiled);
+    mesh[0].s = 7.0f;
+    EXPECT_EQ(mesh_formula_run(broken, ENGINE, mesh.data(), 4, 1.0f, 1.0f), EXPR_OK);
+    EXPECT_EQ(mesh[0].s, 7.0f);
 }
 
 }  // namespace
