@@ -170,3 +170,41 @@ TEST(Distortions, BadSectionsEndTheRunWithTheirMessages) {
         EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
     }
 }
+
+TEST(Distortions, DebugModeShowsTheFormulaMeshAndRefusedSectionsDrawNothing) {
+    // Debug mode with the timing key: efxRenderMesh2 marks its points in the
+    // colour of its colour formula (yellow) over a black picture. Sections
+    // refused at load print their message and leave the frame alone.
+    Production p;
+    p.loading_section();
+    p.font();
+    p.solid("black.tga", 8, 8, BLACK);
+    p.write("main.dsq",
+            "demo_end 0.3\nrecord 1\nrecord_fps 10\nsound 0\ngl_panoramic 0\ndebug 1\ntiming 1\n"
+            "[background]\nstart 0\nend 10\nlayer 1\nstring black.tga\n" +
+                section("efxRenderMesh2", "string u=(x+1)/2;v=(y+1)/2;\nstring red=1;green=1;blue=0;\n") +
+                "[efxDeform]\nstart 0\nend 10\nlayer 3\nparam 1 8 8\n"
+                "[efxSwirl]\nstart 0\nend 10\nlayer 4\nparam 1 1 1\n"
+                "[efxRenderMesh]\nstart 0\nend 10\nlayer 5\n");
+    RunResult r = harness::run_debug(p, 4, 90);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    for (const char* message : {"efxDeform: control grid size 1 outside the allowed range 2 to ",
+                                "efxSwirl (4, 0.000000 -> 10.000000): 1 spline needed",
+                                "efxRenderMesh (5, 0.000000 -> 10.000000): 3 params needed"}) {
+        EXPECT_NE(r.err.find(message), std::string::npos) << message << "\n" << r.err;
+    }
+    ASSERT_GE(r.frames.size(), 3u);
+    const Image f = r.frame(2);
+    const Rgba YELLOW{255, 255, 0, 255};
+    // Points at x = -0.5, y = 0.5 and x = 0.25, y = -0.25: columns 160 and 400,
+    // rows 120 and 300; between them black.
+    for (auto xy : {std::pair<int, int>{160, 120}, {400, 300}}) {
+        bool seen = false;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) seen = seen || near(f, xy.first + dx, xy.second + dy, YELLOW, 40);
+        }
+        EXPECT_TRUE(seen) << xy.first << "," << xy.second;
+    }
+    EXPECT_TRUE(near(f, 168, 126, BLACK, 0));
+    EXPECT_TRUE(near(f, 320 + 8, 240 + 6, BLACK, 0));
+}
