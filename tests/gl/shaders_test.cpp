@@ -247,3 +247,23 @@ TEST(Shaders, TheExampleProductionPlaysWithoutAMessage) {
         EXPECT_GT(sum / (80 * 45), 60) << "frame " << i << " is nearly black";
     }
 }
+
+TEST(Shaders, WithoutGlslTheSectionsDoNothing) {
+    // Files that do not exist would end the run if the sections did anything;
+    // the picture is drawn by the fixed pipeline.
+    Production p;
+    p.solid("pic.tga", 8, 8, GREEN);
+    production(p, bind(1, "missing.vert", "missing.frag", "string float a v1=1;\n") + background(2, "pic.tga") +
+                      "[glslshaderunbind]\nstart 0\nend 10\nlayer 3\n");
+    harness::RunOptions o;
+    o.env = {"MESA_EXTENSION_OVERRIDE=-GL_ARB_fragment_shader"};
+    o.while_running = [](pid_t) {
+        const std::string box = harness::wait_for_titled_window("GLSL shader support not available");
+        if (!box.empty()) harness::send_key(box, "Return");
+    };
+    RunResult r = p.run(o);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_FALSE(r.frames.empty());
+    EXPECT_TRUE(near(r.frame(r.frames.size() - 1), 320, 240, GREEN, 3));
+}
