@@ -55,6 +55,7 @@ public:
     bool open(const std::string& address, int port, std::string& error);
     // The port actually bound (useful after opening port 0).
     int port() const { return port_; }
+    bool listening() const { return listen_fd_ >= 0; }
     // Starts the thread; false with `error` set when it cannot.
     bool start(Post post, std::string& error);
     // The reply to a Receive event; any thread. The connection is closed once

@@ -68,6 +68,8 @@ void net_init() {
     }
 }
 
+int net_port() { return listener && listener->listening() ? listener->port() : 0; }
+
 void net_close() {
     log_trace("Network closed.\n");
     if (listener) {
