@@ -54,13 +54,17 @@ bool Listener::open(const std::string& address, int port, std::string& error) {
         error = "port out of range";
         return false;
     }
+    if (address.empty()) {  // never "every network" by omission
+        error = "no address given";
+        return false;
+    }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE | AI_ADDRCONFIG;
+    hints.ai_flags = AI_PASSIVE;
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port);
-    const int rc = getaddrinfo(address.empty() ? nullptr : address.c_str(), service.c_str(), &hints, &found);
+    const int rc = getaddrinfo(address.c_str(), service.c_str(), &hints, &found);
     if (rc != 0) {
         error = gai_strerror(rc);
         return false;

@@ -50,7 +50,8 @@ public:
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
 
-    // Binds and listens (numeric or local host address). False with `error`
+    // Binds and listens (numeric or local host address; an empty one is
+    // refused rather than taken as every network). False with `error`
     // set when that fails.
     bool open(const std::string& address, int port, std::string& error);
     // The port actually bound (useful after opening port 0).
