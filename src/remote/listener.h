@@ -62,6 +62,9 @@ public:
     // The reply to a Receive event; any thread. The connection is closed once
     // it is sent.
     void reply(int connection, unsigned serial, std::string text);
+    // Gives a Receive event back unanswered: the same message is delivered
+    // again after `delay_ms`, before any later one. Any thread.
+    void defer(int connection, unsigned serial, int delay_ms);
     // Stops the thread and closes every socket.
     void stop();
 
@@ -81,6 +84,7 @@ private:
         int connection;
         unsigned serial;
         std::string text;
+        int defer_ms;  // -1: `text` is the reply; else deliver the message again after this
     };
     std::vector<Reply> replies_;  // guarded by mutex_
     bool stopping_ = false;       // guarded by mutex_

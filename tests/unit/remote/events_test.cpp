@@ -1,6 +1,7 @@
 // Slave mode's events on SDL's queue, taken the way the main loop and the
-// loader take them: pings answer at once, changes wait while loading, and a
-// connection closed without a message asks the engine to quit.
+// loader take them: pings answer at once, changes wait while loading, one
+// message runs between two frames, and a connection closed without a message
+// asks the engine to quit.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -38,6 +39,7 @@ struct RemoteEvents : ::testing::Test {
         section_list_clear();
         play_state = PLAY_LOADING;
         quit_requested = false;
+        frame_count = 0;
         cfg = saved;
     }
     // Takes events for a while, as the main loop does between frames.
@@ -98,4 +100,20 @@ TEST_F(RemoteEvents, ConnectionClosedWithoutAMessageAsksToQuit) {
     close(fd);
     for (int i = 0; i < 100 && !quit_requested; i++) pump(20);
     EXPECT_TRUE(quit_requested);
+}
+
+TEST_F(RemoteEvents, AtMostOneMessageBetweenTwoFrames) {
+    play_state = PLAY_PLAYING;
+    frame_count = 5;
+    auto first = ask("a::command::ping");
+    pump(300);
+    ASSERT_TRUE(ready(first));
+    EXPECT_EQ(first.get().substr(0, 7), "a::OK::");
+    auto second = ask("b::command::ping");
+    pump(300);
+    EXPECT_FALSE(ready(second));  // no frame since the first one
+    frame_count++;                // a frame
+    pump(300);
+    ASSERT_TRUE(ready(second));
+    EXPECT_EQ(second.get().substr(0, 7), "b::OK::");
 }
