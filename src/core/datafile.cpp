@@ -112,9 +112,19 @@ bool data_file_read(const char* path, std::string& out) {
     out.clear();
     ZZIP_FILE* f = data_file_open(path);
     if (!f) return false;
-    char buf[65536];
+    // The whole file in one read when its size is known (plain file or archive
+    // member alike); a size that turns out wrong only costs more reads.
+    ZZIP_STAT st;
+    size_t want = 65536;
+    if (zzip_fstat(f, &st) == 0 && st.st_size > 0) want = static_cast<size_t>(st.st_size) + 1;
     zzip_ssize_t n;
-    while ((n = zzip_read(f, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    do {
+        const size_t have = out.size();
+        out.resize(have + want);
+        n = zzip_read(f, &out[have], static_cast<zzip_size_t>(want));
+        out.resize(have + (n > 0 ? static_cast<size_t>(n) : 0));
+        want = 65536;
+    } while (n > 0);
     zzip_close(f);
     return n == 0;
 }
