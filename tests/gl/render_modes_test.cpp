@@ -131,9 +131,9 @@ void cubes(Production& p, const std::vector<Cube>& list, const std::vector<CubeM
     p.write("main.dsq", sections);
 }
 
-// The last recorded frame; also written to $VANTOR_TEST_FRAMES/<test>.tga
-// when that folder is given, to look at.
-Image last_frame(const Production& p) {
+// The last recorded frame (or the middle one); also written to
+// $VANTOR_TEST_FRAMES/<test>.tga when that folder is given, to look at.
+Image last_frame(const Production& p, bool middle = false) {
     RunResult r = p.run();
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -141,7 +141,7 @@ Image last_frame(const Production& p) {
         ADD_FAILURE() << "no frames";
         return Image{};
     }
-    Image f = r.frame(r.frames.size() - 1);
+    Image f = r.frame(middle ? r.frames.size() / 2 : r.frames.size() - 1);
     if (const char* folder = getenv("VANTOR_TEST_FRAMES")) {
         harness::tga_write(std::string(folder) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
                                ".tga",
@@ -280,4 +280,119 @@ TEST(RenderModes, EnvironmentCellAndBumpDifferFromColour) {
     // face's inside black.
     EXPECT_TRUE(any_near(f, px(-5) - 44, py(-2.5f) - 5, px(-5) - 34, py(-2.5f) + 5, GREEN));
     EXPECT_TRUE(near(f, px(-5) + 25, py(-2.5f) + 2, BLACK, 0));
+}
+
+// Texture mode on a textured scene of the test data (a jeep with its JPEG
+// map): the material's picture covers the faces, where colour mode gives one
+// colour.
+TEST(RenderModes, TextureModeShowsTheMaterialsMap) {
+    Production p;
+    p.loading_section();
+    p.font();
+    p.copy_from_source("tests/data/scenes/jeep1.3ds", "jeep/jeep1.3ds");
+    p.copy_from_source("tests/data/scenes/jeep1.jpg", "jeep/jeep1.jpg");
+    p.write("cam.spl", "18 12 12 0 0 0 0 3 -4 50 0.1 500\n");
+    p.write("left.spl", "1 1 1 0 0 0 -9 0 0\n");
+    p.write("right.spl", "1 1 1 0 0 0 9 0 0\n");
+    p.write("texture.lay", "{\nmode texture\n}\n");
+    p.write("color.lay", "{\nmode color\ncolor 1 1 1 1\n}\n");
+    std::string sections = "demo_end 0.3\nrecord 1\nrecord_fps 10\nsound 0\n"
+                           "[camera]\nstart 0\nend 10\nlayer 1\nparam 0\nspline cam.spl\n";
+    for (const char* side : {"left", "right"}) {
+        sections += std::string("[objectMorph]\nstart 0\nend 10\nlayer 2\nparam 0 1\nstring jeep/jeep1.3ds\n"
+                                "string jeep/jeep1.3ds\nstring ") +
+                    (side[0] == 'l' ? "texture" : "color") + ".lay\nstring jeep/\nspline " + side + ".spl\n";
+    }
+    p.write("main.dsq", sections);
+    const Image f = last_frame(p);
+    ASSERT_EQ(f.width, 640);
+    int textured = 0, plain = 0;
+    for (int x = 20; x < 620; x += 8) {
+        for (int y = 70; y < 410; y += 8) {
+            const Rgba c = f.at(x, y);
+            if (c.r + c.g + c.b == 0) continue;
+            if (x < 250) textured++;
+            if (x >= 400) plain++;
+        }
+    }
+    // The jeeps overlap in the middle: the textured one alone left of x 250,
+    // the plain one alone right of x 400.
+    EXPECT_GT(textured, 100);
+    EXPECT_GT(plain, 100);
+    // The textured jeep has many colours, the colour-mode one only white.
+    std::set<uint32_t> left, right;
+    for (int x = 20; x < 620; x += 2) {
+        for (int y = 70; y < 410; y += 2) {
+            const Rgba c = f.at(x, y);
+            if (c.r + c.g + c.b == 0) continue;
+            if (x < 250) left.insert(c.r << 16 | c.g << 8 | c.b);
+            if (x >= 400) right.insert(c.r << 16 | c.g << 8 | c.b);
+        }
+    }
+    EXPECT_GT(left.size(), 50u);
+    EXPECT_LE(right.size(), 3u);
+}
+
+// A debug run with a damaged layer script: every message names the file and
+// line (CR LF lines counted twice), the missing script and texture are
+// reported, the scene's map is traced, and the run carries on.
+TEST(RenderModes, LayerScriptMessagesNameFileAndLine) {
+    Production p;
+    p.loading_section();
+    p.font();
+    p.write("cube.3ds", cube_3ds({}));
+    p.write("cam.spl", "0 0 12 0 0 0 0 0 0 45 0.1 500\n");
+    p.write("place.spl", "1 1 1 0 0 0 0 0 0\n");
+    p.write("bad.lay", "mode ignored before the first layer\r\n{\r\nmode flat \r\nblend ONE\r\ncolor 1 1\r\n"
+                       "texture missing.tga\r\nwidth 3\r\n}\r\nmode color\r\n");
+    p.write("main.dsq",
+            "demo_end 0\nsound 0\ndebug 1\n"
+            "[camera]\nstart 0\nend 100\nlayer 1\nparam 0\nspline cam.spl\n"
+            "[objectMorph]\nstart 0\nend 100\nlayer 2\nparam 0 1\nstring cube.3ds\nstring cube.3ds\nstring bad.lay\n"
+            "string \nspline place.spl\n"
+            "[objectMorph]\nstart 0\nend 100\nlayer 3\nparam 0 1\nstring cube.3ds\nstring cube.3ds\n"
+            "string nowhere.lay\nstring \nspline place.spl\n");
+    harness::RunOptions o;
+    o.while_running = [&p](pid_t) {
+        ASSERT_TRUE(p.wait_for_output("main demo loop!"));
+        const std::string w = harness::wait_for_window(p.window_name());
+        harness::send_key(w, "Escape");
+    };
+    RunResult r = p.run(o);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    for (const char* message : {
+             "Error: Unknown render mode (file 'bad.lay', line 5)\n",
+             "Error: Invalid blend (file 'bad.lay', line 7)\n",
+             "Error: Invalid color (file 'bad.lay', line 9)\n",
+             "Error: Unknown layer variable (file 'bad.lay', line 13)\n",
+             "Error: Error loading 'nowhere.lay'\n",
+         }) {
+        EXPECT_NE(r.err.find(message), std::string::npos) << message << r.err;
+    }
+    EXPECT_NE(r.err.find("missing.tga"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("line 1)"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("line 17)"), std::string::npos) << r.err;
+}
+
+// The example production of the guide plays to its end and shows its cubes.
+TEST(RenderModes, CubeExampleProductionPlays) {
+    Production p;
+    for (const char* file : {"cube.dsq", "data/cube.3ds", "data/cube.lay", "data/wire.lay", "data/camera.spl",
+                             "data/light.spl", "data/light_dir.spl", "data/turn.spl", "data/wire_place.spl",
+                             "data/fonts/font.tga", "data/loading/back.tga", "data/loading/front.tga"}) {
+        p.copy_from_source(std::string("docs/examples/cube/") + file, file);
+    }
+    p.write("zz-record.dsq", "record 1\nrecord_fps 2\n");
+    const Image f = last_frame(p, true);
+    ASSERT_EQ(f.width, 640);
+    int red = 0, green = 0;
+    for (int y = 60; y < 420; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const Rgba c = f.at(x, y);
+            red += c.r > 100 && c.g < 40 && c.b < 60;
+            green += c.g > 100 && c.r < 60 && c.b < 60;
+        }
+    }
+    EXPECT_GT(red, 500);
+    EXPECT_GT(green, 100);
 }
