@@ -67,21 +67,37 @@ void spline_add_key(Spline& spline, char* line, const char* path) {
 
 }  // namespace
 
-Spline* spline_load(const char* path) {
-    ZZIP_FILE* file = data_file_open(path);
-    if (!file) {
-        log_error("Error loading '%s'", path);
-        return nullptr;
-    }
+Spline* spline_parse(const char* text, size_t size, const char* path) {
     Spline* spline = new Spline();
+    if (!text) size = 0;
+    // Lines as file_read_line cuts them: each ends after '\n' or '\r' (kept),
+    // or after SPLINE_LINE_SIZE - 1 characters.
     char line[SPLINE_LINE_SIZE];
-    while (file_read_line(line, sizeof line, file)) {
+    size_t pos = 0;
+    while (pos < size) {
+        size_t stored = 0;
+        while (stored < sizeof line - 1 && pos < size) {
+            const char c = text[pos++];
+            line[stored++] = c;
+            if (c == '\n' || c == '\r') break;
+        }
+        line[stored] = '\0';
         // Only the very first character decides: comment or empty line.
         if (line[0] == ';' || line[0] == '\n' || line[0] == '\r') continue;
         spline_add_key(*spline, line, path);
     }
-    zzip_close(file);
     return spline;
+}
+
+Spline* spline_load(const char* path) {
+    // One read of the whole file: a line-by-line read costs a system call per
+    // character on plain files.
+    std::string text;
+    if (!data_file_read(path, text)) {
+        log_error("Error loading '%s'", path);
+        return nullptr;
+    }
+    return spline_parse(text.data(), text.size(), path);
 }
 
 void spline_free(Spline* spline) { delete spline; }

@@ -43,6 +43,8 @@ char* file_read_line(char* buffer, int size, zzip_file* file);
 // ("Error loading '%s'"). Format errors are reported and the spline is still
 // returned with what was read. Key times are all 0 until spline_set_duration.
 Spline* spline_load(const char* path);
+// The same from a file's bytes already in memory; `path` names it in messages.
+Spline* spline_parse(const char* text, size_t size, const char* path);
 void spline_free(Spline* spline);
 
 // Sets the duration and spreads the keys: key j of n at duration / (n - 1) * j.
