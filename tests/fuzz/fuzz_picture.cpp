@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SDL_Surface* s = picture_decode(data + 1, size - 1, ext, &status);
     if (!s) return 0;
     const int64_t pixels = static_cast<int64_t>(s->w) * s->h;
-    if (status != PICTURE_DECODED || pixels > PICTURE_PIXELS_MAX || s->w > PICTURE_EDGE_MAX || s->h > PICTURE_EDGE_MAX)
+    if (status != PICTURE_DECODED || pixels <= 0 || pixels > PICTURE_PIXELS_MAX || s->w > PICTURE_EDGE_MAX ||
+        s->h > PICTURE_EDGE_MAX || !s->pixels)
         std::abort();
     // Touch every row so that a surface smaller than it claims shows up.
     volatile uint32_t sum = 0;
