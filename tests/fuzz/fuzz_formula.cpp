@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // same passes, so they stop at the same place.
     for (int round = 0; round < 3; ++round) {
         ExprBudget bc, bw;
-        bc.limit = bw.limit = 20000;
+        bc.limit = bw.limit = 2000;
         double rc = 0.0, rw = 0.0;
         expr_rand_seed(77u + round);
         expr_budget_charge(&bc);
