@@ -22,7 +22,7 @@ struct ConfigKey {
     void* variable;    // int*, float* or std::string*
 };
 
-constexpr int CONFIG_KEY_COUNT = 30;
+constexpr int CONFIG_KEY_COUNT = 33;
 extern const ConfigKey config_keys[CONFIG_KEY_COUNT];
 
 // The values scripts set. Names are the script keys.
@@ -57,6 +57,9 @@ struct Config {
     int gl_lowquality = 0;
     float gl_gamma = 1.0f;
     int texture_detail = 5;
+    std::string slave_address = "127.0.0.1";  // the listener's address; "0.0.0.0": every network
+    int slave_port = 28000;
+    int texture_compression = 1;  // upload pictures compressed when the driver can
 };
 extern Config cfg;
 
@@ -347,7 +350,11 @@ void timeline_exec();
 void timeline_rebuild();
 void timeline_reset();
 void clock_reset();
+// Advances the demo clock by one frame: by the real time elapsed, or while
+// recording to the time of the next recorded frame (record_frame_time).
 void time_advance();
+// Demo time of recorded frame `frame` counted from `anchor` at `fps`.
+double record_frame_time(double anchor, long long frame, double fps);
 void time_hold();
 void fps_accumulate(float seconds);
 // Current tick in seconds (SDL's millisecond tick count).

@@ -49,6 +49,9 @@ struct SaveBufferState : TypeState {
 
 bool flag_param(const Section& s, int index) { return s.params[index] == 1.0f; }
 
+// GL_FOG was on when frame_end began; frame_present turns it on again.
+bool fog_held = false;
+
 }  // namespace
 
 void rtt_init() {
@@ -92,6 +95,10 @@ void frame_end() {
     if (error != GL_NO_ERROR) {
         log_warning("Error in OpenGL: %s", reinterpret_cast<const char*>(gluErrorString(error)));
     }
+    // A fog section's fog belongs to the picture, not to the upscale, the
+    // letterbox lines or the overlay: off until the frame has been presented.
+    fog_held = glIsEnabled(GL_FOG) == GL_TRUE;
+    if (fog_held) glDisable(GL_FOG);
     const RenderGeometry& g = render_geometry;
     if (cfg.gl_lowquality) {
         tex_bind(screen_texture);
@@ -151,6 +158,8 @@ void frame_present() {
     screenshot_capture_pending();
     glFlush();
     if (SDL_Window* w = video_window()) SDL_GL_SwapWindow(w);
+    if (fog_held) glEnable(GL_FOG);
+    fog_held = false;
 }
 
 void renderbuffer_load() {

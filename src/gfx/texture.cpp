@@ -208,7 +208,7 @@ void tex_upload(int slot, int share) {
     const size_t bytes = static_cast<size_t>(t->width) * t->height * t->components;
     const GLint comp = t->components;
     GLint internal = comp;
-    if (gl_caps.texture_compression && !t->is_buffer) {
+    if (gl_caps.texture_compression && cfg.texture_compression && !t->is_buffer) {
         if (comp == 3) internal = GL_COMPRESSED_RGB_ARB;
         else if (comp == 4) internal = GL_COMPRESSED_RGBA_ARB;
     }

@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -162,6 +163,11 @@ void gl_print_driver_info() {
 }
 
 void video_init() {
+    // Mesa's software drivers convert accumulation-buffer results to sRGB
+    // while they offer sRGB framebuffers, which the engine never uses: without
+    // them the accumulation buffer returns the picture unchanged. A value the
+    // user set is kept.
+    setenv("MESA_EXTENSION_OVERRIDE", "-GL_EXT_framebuffer_sRGB -GL_ARB_framebuffer_sRGB", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         log_error("Video initialization failed: %s", SDL_GetError());
         return;
