@@ -5,7 +5,7 @@
 #include <SDL2/SDL.h>
 #include <zzip/zzip.h>
 
-#include "core/datafile.h"
+#include "core/files.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Network slave mode: the TCP listener and the editor's text protocol.
 #pragma once
 
-#include "core/core.h"
+#include "core/log.h"
 
 // Starts the listener (slave mode); errors through log_error.
 void net_init();
