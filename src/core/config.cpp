@@ -58,6 +58,9 @@ const ConfigKey config_keys[CONFIG_KEY_COUNT] = {
     {"gl_lowquality", CONFIG_INT, &cfg.gl_lowquality},
     {"gl_gamma", CONFIG_FLOAT, &cfg.gl_gamma},
     {"texture_detail", CONFIG_INT, &cfg.texture_detail},
+    {"slave_address", CONFIG_STRING, &cfg.slave_address},
+    {"slave_port", CONFIG_INT, &cfg.slave_port},
+    {"texture_compression", CONFIG_INT, &cfg.texture_compression},
 };
 
 int config_key_find(const char* name) {

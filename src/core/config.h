@@ -21,7 +21,7 @@ struct ConfigKey {
     void* variable;    // int*, float* or std::string*
 };
 
-constexpr int CONFIG_KEY_COUNT = 30;
+constexpr int CONFIG_KEY_COUNT = 33;
 extern const ConfigKey config_keys[CONFIG_KEY_COUNT];
 
 // The values scripts set. Names are the script keys.
@@ -56,6 +56,9 @@ struct Config {
     int gl_lowquality = 0;
     float gl_gamma = 1.0f;
     int texture_detail = 5;
+    std::string slave_address = "127.0.0.1";  // the listener's address; "0.0.0.0": every network
+    int slave_port = 28000;
+    int texture_compression = 1;  // upload pictures compressed when the driver can
 };
 extern Config cfg;
 

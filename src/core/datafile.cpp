@@ -1,7 +1,10 @@
 // Data files through zziplib: every path below the data folder may be a plain
 // file or a member of an archive standing in for one of its folders. The
 // endings tried for such an archive are none, ".dat", ".DAT", ".zip", ".ZIP".
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <zzip/zzip.h>
 
 #include <algorithm>
@@ -11,10 +14,93 @@
 
 namespace {
 zzip_strings_t archive_endings[] = {"", ".dat", ".DAT", ".zip", ".ZIP", nullptr};
+
+// The entry of plain folder `dir` named `name` ignoring case (the exact name
+// first); empty when there is none.
+std::string folder_entry_nocase(const std::string& dir, const std::string& name) {
+    struct stat st;
+    std::string exact = dir.empty() ? name : dir + "/" + name;
+    if (stat(exact.c_str(), &st) == 0) return name;
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return {};
+    std::string found;
+    while (dirent* e = readdir(d))
+        if (strcasecmp(e->d_name, name.c_str()) == 0) {
+            found = e->d_name;
+            break;
+        }
+    closedir(d);
+    return found;
 }
 
+// The member of archive `archive` named `name` ignoring case; empty when none.
+std::string archive_member_nocase(const std::string& archive, const std::string& name) {
+    ZZIP_DIR* d = zzip_dir_open(archive.c_str(), nullptr);
+    if (!d) return {};
+    std::string found;
+    ZZIP_DIRENT e;
+    while (zzip_dir_read(d, &e))
+        if (strcasecmp(e.d_name, name.c_str()) == 0) {
+            found = e.d_name;
+            break;
+        }
+    zzip_dir_close(d);
+    return found;
+}
+
+// Scenes written on other systems name their files in any case ("GL-14_C2.TGA"
+// for gl-14_c2.tga). Finds the path's real spelling, component by component,
+// through plain folders and into an archive standing in for one of them.
+std::string data_path_nocase(const char* path) {
+    std::vector<std::string> parts;
+    std::string p(path);
+    size_t start = 0;
+    while (start <= p.size()) {
+        size_t slash = p.find('/', start);
+        if (slash == std::string::npos) slash = p.size();
+        parts.push_back(p.substr(start, slash - start));
+        start = slash + 1;
+    }
+    std::string cur;
+    for (size_t i = 0; i < parts.size(); i++) {
+        const std::string& part = parts[i];
+        if (i == 0 && part.empty()) {  // absolute path
+            cur = "/";
+            continue;
+        }
+        auto join = [&cur](const std::string& name) { return cur.empty() || cur == "/" ? cur + name : cur + "/" + name; };
+        if (part.empty() || part == "." || part == "..") {
+            cur = join(part.empty() ? "." : part);
+            continue;
+        }
+        std::string match = folder_entry_nocase(cur == "/" ? "/" : cur, part);
+        if (!match.empty()) {
+            cur = join(match);
+            continue;
+        }
+        if (i + 1 == parts.size()) return {};
+        std::string rest;
+        for (size_t k = i + 1; k < parts.size(); k++) rest += (rest.empty() ? "" : "/") + parts[k];
+        for (int e = 1; archive_endings[e]; e++) {
+            std::string archive = folder_entry_nocase(cur == "/" ? "/" : cur, part + archive_endings[e]);
+            if (archive.empty()) continue;
+            std::string member = archive_member_nocase(join(archive), rest);
+            if (member.empty()) continue;
+            // The archive's own spelling without its ending, then the member's.
+            return join(archive.substr(0, archive.size() - strlen(archive_endings[e]))) + "/" + member;
+        }
+        return {};
+    }
+    return cur;
+}
+}  // namespace
+
 ZZIP_FILE* data_file_open(const char* path) {
-    return zzip_open_ext_io(path, O_RDONLY, 0, archive_endings, nullptr);
+    ZZIP_FILE* f = zzip_open_ext_io(path, O_RDONLY, 0, archive_endings, nullptr);
+    if (f) return f;
+    std::string real = data_path_nocase(path);
+    if (real.empty() || real == path) return nullptr;
+    return zzip_open_ext_io(real.c_str(), O_RDONLY, 0, archive_endings, nullptr);
 }
 
 ZZIP_DIR* data_dir_open(const char* path) {
@@ -25,9 +111,19 @@ bool data_file_read(const char* path, std::string& out) {
     out.clear();
     ZZIP_FILE* f = data_file_open(path);
     if (!f) return false;
-    char buf[65536];
+    // The whole file in one read when its size is known (plain file or archive
+    // member alike); a size that turns out wrong only costs more reads.
+    ZZIP_STAT st;
+    size_t want = 65536;
+    if (zzip_fstat(f, &st) == 0 && st.st_size > 0) want = static_cast<size_t>(st.st_size) + 1;
     zzip_ssize_t n;
-    while ((n = zzip_read(f, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    do {
+        const size_t have = out.size();
+        out.resize(have + want);
+        n = zzip_read(f, &out[have], static_cast<zzip_size_t>(want));
+        out.resize(have + (n > 0 ? static_cast<size_t>(n) : 0));
+        want = 65536;
+    } while (n > 0);
     zzip_close(f);
     return n == 0;
 }

@@ -42,7 +42,11 @@ void timeline_exec();
 void timeline_rebuild();
 void timeline_reset();
 void clock_reset();
+// Advances the demo clock by one frame: by the real time elapsed, or while
+// recording to the time of the next recorded frame (record_frame_time).
 void time_advance();
+// Demo time of recorded frame `frame` counted from `anchor` at `fps`.
+double record_frame_time(double anchor, long long frame, double fps);
 void time_hold();
 void fps_accumulate(float seconds);
 // Current tick in seconds (SDL's millisecond tick count).

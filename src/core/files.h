@@ -18,7 +18,8 @@ bool data_file_read(const char* path, std::string& out);
 bool data_file_exists(const char* path);
 
 // Opens a data file (plain, or inside an archive standing in for a folder);
-// null when it cannot be opened. Close with zzip_close.
+// when the name is not found as written, its folders, archive and file are
+// looked up ignoring case. Null when it cannot be opened. Close with zzip_close.
 ZZIP_FILE* data_file_open(const char* path);
 // Opens a folder listing (plain folder or archive); null when it cannot.
 ZZIP_DIR* data_dir_open(const char* path);

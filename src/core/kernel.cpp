@@ -73,6 +73,8 @@ void kernel_init() {
     cfg.sound = 1;
     cfg.bench = 0;
     cfg.slave = 0;
+    cfg.slave_address = "127.0.0.1";
+    cfg.slave_port = 28000;
     section_list_clear();
     log_trace("dkernel: variables inited to default state.\n");
     video_defaults();
@@ -111,6 +113,10 @@ void engine_init() {
         sound_up = true;
     }
     if (cfg.slave) net_init();
+    if (cfg.record && !(cfg.record_fps > 0)) {
+        log_error("Recording: record_fps must be above 0 (it is %g); recording at 25", cfg.record_fps);
+        cfg.record_fps = 25.0f;
+    }
     timeline_reset();
     loader_run();
     overlay_init();

@@ -47,6 +47,13 @@ struct Section {
     std::string spline_files[SECTION_MAX_SPLINES];
     float spline_durations[SECTION_MAX_SPLINES] = {};  // seconds
     std::unique_ptr<TypeState> type_state;
+    unsigned starts = 0;  // times the start pass started the section (its activations)
+    // The formula loop budget of one frame and the once-per-activation error
+    // report (expression glue, expression_eval).
+    long long formula_passes = 0;   // for() passes of the section's formulas this frame
+    unsigned formula_frame = 0;     // frame_count + 1 the passes belong to, 0 for none
+    unsigned formula_start = 0;     // `starts` the passes belong to
+    unsigned formula_reported = 0;  // `starts` whose evaluation error was reported, 0 for none
     std::string script_file;  // the script that declared the section, and the
     int script_line = 0;      //   line of its header; for messages
 

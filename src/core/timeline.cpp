@@ -5,13 +5,24 @@
 
 #include "core/core.h"
 #include "gfx/gfx.h"
+#include "scene3d/camera.h"
 #include "sound/sound.h"
 
 namespace {
 double last_tick = 0.0;      // seconds
 double fps_seconds = 0.0;    // accumulated for fps_average
 unsigned fps_frames = 0;
+
+// While recording, frame k shows anchor + k / record_fps, computed in double,
+// so no rounding piles up over a long render. The anchor is where the clock
+// last stood on its own: a reset, a restart or a jump in debug mode moves it.
+double record_anchor = 0.0;
+long long record_frames = 0;
+float record_last = 0.0f;  // the demo time this clock wrote last
+bool record_anchored = false;
 }  // namespace
+
+double record_frame_time(double anchor, long long frame, double fps) { return anchor + frame / fps; }
 
 double clock_now() { return SDL_GetTicks() * 0.001; }
 
@@ -23,6 +34,7 @@ void timeline_reset() {
     fps_average = 0;
     fps_seconds = 0;
     fps_frames = 0;
+    record_anchored = false;
     quit_requested = false;
 }
 
@@ -39,16 +51,25 @@ void fps_accumulate(float seconds) {
 }
 
 void time_advance() {
+    frame_count++;
     if (cfg.record) {
-        frame_duration = 1.0f / cfg.record_fps;
+        if (!record_anchored || demo_time != record_last) {
+            record_anchor = demo_time;
+            record_frames = 0;
+            record_anchored = true;
+        }
+        record_frames++;
+        frame_duration = static_cast<float>(1.0 / cfg.record_fps);
+        time_step = frame_duration;
+        demo_time = static_cast<float>(record_frame_time(record_anchor, record_frames, cfg.record_fps));
+        record_last = demo_time;
     } else {
         double now = clock_now();
         frame_duration = static_cast<float>(now - last_tick);
         last_tick = now;
+        time_step = frame_duration;
+        demo_time += frame_duration;
     }
-    frame_count++;
-    time_step = frame_duration;
-    demo_time += frame_duration;
     fps_accumulate(frame_duration);
 }
 
@@ -93,6 +114,7 @@ void timeline_step() {
         ready_queue_unlink(s);
         if (demo_time < s->end) {
             s->run_time = demo_time - s->start;
+            s->starts++;
             section_call(s, HOOK_INIT);
             run_list_insert(s);
         }
@@ -116,6 +138,7 @@ void timeline_exec() {
 void frame_render() {
     timeline_step();
     frame_begin(true);
+    current_camera = nullptr;
     timeline_exec();
     frame_begin(false);
     // The recorded frame is what the window shows (after the low-quality

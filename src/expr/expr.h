@@ -42,6 +42,7 @@ enum ExprCode {
 constexpr int EXPR_NAME_MAX = 255;       // characters of a name, number or call argument
 constexpr int EXPR_MAX_DEPTH = 1000;     // nested operations, calls and signs in one statement
 constexpr long EXPR_MAX_PASSES = 1000000;  // passes of one for() call
+constexpr long long EXPR_FRAME_PASSES = 10000000;  // for() passes of one section in one frame
 
 // ===========================================================================
 // Lists
@@ -162,7 +163,22 @@ int expr_parse(ExpressionObject* object, const char* text);
 int expr_free(ExpressionObject* object);
 
 // Evaluates the whole formula: 0 or the first error, returned unchanged.
+// With a loop budget charged (below) and spent, code 18 at once.
 int expr_eval(const ExpressionObject* object, double* result);
+
+// A loop budget shared by many evaluations (a section's formulas over one
+// frame): every pass a for() starts counts, whichever formula and however
+// deeply nested. A pass beyond `limit` fails with code 18, and so does every
+// later evaluation charged to the spent budget.
+struct ExprBudget {
+    long long passes = 0;
+    long long limit = EXPR_FRAME_PASSES;
+    bool spent() const { return passes > limit; }
+};
+// Charges this thread's evaluations to `budget` until the next call; null
+// (the default) charges none.
+void expr_budget_charge(ExprBudget* budget);
+ExprBudget* expr_budget_charged();
 // Evaluates one node: what routines call on their arguments.
 int expr_eval_node(const ExpressionObject* object, const ExpressionNode* node, double* result);
 
@@ -238,3 +254,10 @@ void expr_holder_set_engine(ExpressionHolder* holder, const double (&values)[EXP
 int expression_compile(ExpressionHolder* holder);
 // Stores t, tend, beat, fps, vpWidth, vpHeight, rttWidth and rttHeight.
 void expression_set_engine_vars(ExpressionHolder* holder);
+// Evaluates for current_section (expr_holder_eval), charging the for() passes
+// to the section's budget of this frame: EXPR_FRAME_PASSES over all its
+// evaluations, after which the rest of the frame's evaluations answer code 18
+// at once. A failure is reported through section_error as
+// "<what>Expression evaluation Error (%d): %s" with the code and the text,
+// once per activation of the section, not once per evaluation.
+int expression_eval(ExpressionHolder* holder, const char* what);

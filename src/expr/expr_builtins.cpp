@@ -267,8 +267,9 @@ int f_select(const ExpressionObject* o, const ExpressionNode* args, int count, d
 }
 
 // for(init, cond, step, body...): the last body's value of the last pass, 0
-// when no pass runs. More than EXPR_MAX_PASSES passes is code 18, so a
-// condition that never turns false cannot hang the engine.
+// when no pass runs. More than EXPR_MAX_PASSES passes, or a pass beyond the
+// charged loop budget, is code 18, so a condition that never turns false
+// cannot hang the engine.
 int f_for(const ExpressionObject* o, const ExpressionNode* args, int count, double* const*,
           int ref_count, double* result) {
     if (!counts_ok(args, count, ref_count, 4, -1)) return EXPR_ARG_COUNT;
@@ -276,7 +277,7 @@ int f_for(const ExpressionObject* o, const ExpressionNode* args, int count, doub
     int code = expr_eval_arg(o, &args[0], &scratch);
     if (!code) code = expr_eval_arg(o, &args[1], &cond);
     for (long passes = 0; !code && cond != 0; ++passes) {
-        if (passes == EXPR_MAX_PASSES) return EXPR_LIMIT;
+        if (passes == EXPR_MAX_PASSES || !expr_budget_pass()) return EXPR_LIMIT;
         for (int i = 3; i < count && !code; ++i) code = expr_eval_arg(o, &args[i], &value);
         if (!code) code = expr_eval_arg(o, &args[2], &scratch);
         if (!code) code = expr_eval_arg(o, &args[1], &cond);

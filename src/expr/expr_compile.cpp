@@ -475,7 +475,8 @@ op_JUMP_UNLESS_BELOW:
 // A loop's jump back counts the pass it starts.
 #define EXPR_LOOP(test)                                           \
     if (test) {                                                   \
-        if (++*i->dst > EXPR_MAX_PASSES) return EXPR_LIMIT;       \
+        if (++*i->dst > EXPR_MAX_PASSES || !expr_budget_pass())   \
+            return EXPR_LIMIT;                                    \
         EXPR_GO(i->jump);                                         \
     }                                                             \
     EXPR_NEXT

@@ -103,9 +103,15 @@ int expr_eval_node(const ExpressionObject* object, const ExpressionNode* node, d
     return expr_eval_tree(object, node, result);
 }
 
+thread_local ExprBudget* expr_budget = nullptr;
+
+void expr_budget_charge(ExprBudget* budget) { expr_budget = budget; }
+ExprBudget* expr_budget_charged() { return expr_budget; }
+
 int expr_eval(const ExpressionObject* object, double* result) {
     if (!object || !result) return EXPR_MISSING;
     if (object->failed || !object->parsed || !object->root) return EXPR_NOT_PARSED;
+    if (expr_budget && expr_budget->spent()) return EXPR_LIMIT;
     return expr_eval_tree(object, object->root, result);
 }
 

@@ -1,6 +1,6 @@
-// Engine glue for formulas: compile messages through log_error, and the engine
+// Engine glue for formulas: compile messages through log_error, the engine
 // variables every formula can read (t, tend, beat, fps, viewport and
-// render-to-texture sizes).
+// render-to-texture sizes), and evaluation under a section's loop budget.
 #include "core/section.h"
 #include "expr/expr.h"
 #include "gfx/gfx_pure.h"
@@ -27,4 +27,32 @@ void expression_set_engine_vars(ExpressionHolder* holder) {
         static_cast<double>(cfg.gl_rttHeight),
     };
     expr_holder_set_engine(holder, values);
+}
+
+int expression_eval(ExpressionHolder* holder, const char* what) {
+    Section* s = current_section;
+    if (!s) return expr_holder_eval(holder);
+    // A new frame or a new activation starts a fresh budget.
+    const unsigned frame = frame_count + 1;
+    if (s->formula_frame != frame || s->formula_start != s->starts) {
+        s->formula_frame = frame;
+        s->formula_start = s->starts;
+        s->formula_passes = 0;
+    }
+    ExprBudget budget;
+    budget.passes = s->formula_passes;
+    ExprBudget* outer = expr_budget_charged();
+    expr_budget_charge(&budget);
+    const int code = expr_holder_eval(holder);
+    expr_budget_charge(outer);
+    s->formula_passes = budget.passes;
+    // Reported once per activation: a formula evaluated per vertex or per
+    // particle would otherwise repeat its message thousands of times a frame.
+    // `starts` + 1 keeps a section that never started (0) reportable.
+    if (code != EXPR_OK && s->formula_reported != s->starts + 1) {
+        s->formula_reported = s->starts + 1;
+        section_error("%sExpression evaluation Error (%d): %s", what ? what : "", code,
+                      holder ? holder->text.c_str() : "");
+    }
+    return code;
 }

@@ -129,6 +129,14 @@ void expr_compile(ExpressionObject* object);
 void expr_compiled_free(ExprCompiled* compiled);
 int expr_run_program(const ExpressionObject* object, const ExprProgram* program, double* result);
 
+// The budget evaluations on this thread are charged to, or null.
+extern thread_local ExprBudget* expr_budget;
+// Counts one started for() pass against the budget: false once it is spent.
+inline bool expr_budget_pass() {
+    ExprBudget* b = expr_budget;
+    return !b || ++b->passes <= b->limit;
+}
+
 // Evaluation of a node known to exist (no argument checks).
 int expr_eval_tree(const ExpressionObject* object, const ExpressionNode* node, double* result);
 

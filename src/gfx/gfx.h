@@ -17,6 +17,7 @@
 #include "core/log.h"
 #include "core/section.h"
 #include "gfx/gfx_pure.h"
+#include "scene3d/camera.h"
 
 struct SDL_Surface;
 
@@ -79,20 +80,8 @@ void draw_quad();
 // Unit quad with texture coordinates 0..rttCoordU x 0..rttCoordV.
 void draw_quad_rtt();
 
-// The camera record the matrix helpers read (the camera sections own instances).
-struct Camera {
-    uint8_t use_look_at = 1;
-    float position[3] = {0, 0, 0};
-    float target[3] = {0, 0, -1};
-    float roll = 0;             // degrees
-    float offset[3] = {0, 0, 0};
-    float angles[3] = {0, 0, 0};  // degrees about x, y, z
-    float fov = 60;             // degrees
-    float aspect = 16.0f / 9.0f;
-    float near_plane = 1, far_plane = 1000;
-    float basis[3][3] = {};     // rows of the modelview, written by camera_set_view
-};
-// Modelview from the camera (roll, angles, gluLookAt); stores the basis rows.
+// Modelview from the camera (roll, angles, gluLookAt); stores the rows of the
+// view matrix as the camera's right, up and back vectors. Modelview left current.
 void camera_set_view(Camera& camera);
 // Projection from the camera (gluPerspective); projection matrix left current.
 void camera_set_projection(const Camera& camera);

@@ -9,12 +9,7 @@
 #include "core/files.h"
 #include "gfx/gfx.h"
 
-struct SDL_RWops;
 struct SDL_Window;
-
-// A read stream over a data file (plain folder or zip archive alike); null
-// when the file cannot be opened. Closing the stream closes the file.
-SDL_RWops* data_file_rwops(const char* path);
 
 // Entry points fetched by the capability probe (before GLEW starts), kept for
 // the engine's own calls.

@@ -7,44 +7,76 @@
 // VANTOR_GL_GUARD=1 (the GL tests set it for every run).
 #include "gfx/gfx_internal.h"  // first: GLEW before any GL header
 
+#include "gfx/gl_guard.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+namespace {
+
+struct Differences {
+    std::string text;
+    void add(bool differs, const char* what) {
+        if (!differs) return;
+        if (!text.empty()) text += ", ";
+        text += what;
+    }
+};
+
+template <class T, size_t N>
+bool differ(const T (&a)[N], const T (&b)[N]) {
+    return memcmp(a, b, sizeof a) != 0;
+}
+
+}  // namespace
+
+std::string gl_snapshot_compare(const GlSnapshot& a, const GlSnapshot& b, unsigned leaves) {
+    Differences d;
+    d.add(a.blend != b.blend, b.blend ? "GL_BLEND left on" : "GL_BLEND left off");
+    d.add(a.alpha_test != b.alpha_test, b.alpha_test ? "GL_ALPHA_TEST left on" : "GL_ALPHA_TEST left off");
+    d.add(a.depth_test != b.depth_test, b.depth_test ? "GL_DEPTH_TEST left on" : "GL_DEPTH_TEST left off");
+    d.add(a.cull_face != b.cull_face, "GL_CULL_FACE changed");
+    d.add(a.stencil_test != b.stencil_test, "GL_STENCIL_TEST changed");
+    d.add(differ(a.texture_1d, b.texture_1d), "GL_TEXTURE_1D enable changed on a unit");
+    d.add(differ(a.texture_2d, b.texture_2d), "GL_TEXTURE_2D enable changed on a unit");
+    d.add(differ(a.cube_map, b.cube_map), "GL_TEXTURE_CUBE_MAP enable changed on a unit");
+    d.add(a.blend_equation != b.blend_equation, "blend equation changed");
+    d.add(a.depth_func != b.depth_func, "depth function changed");
+    d.add(a.depth_mask != b.depth_mask, "depth mask changed");
+    d.add(a.active_unit != b.active_unit, "active texture unit changed");
+    d.add(a.client_active_unit != b.client_active_unit, "client active texture unit changed");
+    d.add(a.matrix_mode != b.matrix_mode, "matrix mode changed");
+    d.add(a.modelview_depth != b.modelview_depth, "modelview stack depth changed");
+    d.add(a.projection_depth != b.projection_depth, "projection stack depth changed");
+    d.add(a.texture_depth != b.texture_depth, "texture stack depth changed");
+    d.add(differ(a.polygon_mode, b.polygon_mode), "polygon mode changed");
+    if (!(leaves & LEAVES_BLEND_FUNC))
+        d.add(a.blend_src != b.blend_src || a.blend_dst != b.blend_dst, "blend function changed");
+    if (!(leaves & LEAVES_MATRICES)) {
+        d.add(differ(a.modelview, b.modelview), "modelview matrix changed");
+        d.add(differ(a.projection, b.projection), "projection matrix changed");
+    }
+    if (!(leaves & LEAVES_COLOR)) d.add(differ(a.color, b.color), "current colour changed");
+    if (!(leaves & LEAVES_FOG)) d.add(a.fog != b.fog, "GL_FOG changed");
+    if (!(leaves & LEAVES_VIEWPORT)) {
+        d.add(differ(a.viewport, b.viewport), "viewport changed");
+        d.add(a.scissor_test != b.scissor_test, "GL_SCISSOR_TEST changed");
+    }
+    if (!(leaves & LEAVES_PROGRAM)) d.add(a.program != b.program, "current program changed");
+    if (!(leaves & LEAVES_LIGHTING)) {
+        d.add(a.lighting != b.lighting, "GL_LIGHTING changed");
+        d.add(differ(a.lights, b.lights), "a GL_LIGHTi enable changed");
+    }
+    return d.text;
+}
+
+
 #if VANTOR_GL_GUARD
 
 namespace {
-
-constexpr int GUARD_UNITS = 4;  // the units multitex_enable uses
-
-// The state compared, grouped by what a type may declare it leaves.
-struct GlSnapshot {
-    // Enables (never allowed to change, except through `leaves` below).
-    GLboolean blend, alpha_test, depth_test, cull_face, stencil_test;
-    GLboolean texture_1d[GUARD_UNITS], texture_2d[GUARD_UNITS], cube_map[GUARD_UNITS];
-    GLint blend_equation, depth_func;
-    GLboolean depth_mask;
-    GLint active_unit, client_active_unit, matrix_mode;
-    GLint modelview_depth, projection_depth, texture_depth;
-    GLint polygon_mode[2];
-    // LEAVES_BLEND_FUNC
-    GLint blend_src, blend_dst;
-    // LEAVES_MATRICES
-    GLfloat modelview[16], projection[16];
-    // LEAVES_COLOR
-    GLfloat color[4];
-    // LEAVES_FOG
-    GLboolean fog;
-    // LEAVES_VIEWPORT
-    GLint viewport[4];
-    GLboolean scissor_test;
-    // LEAVES_PROGRAM
-    GLint program;
-    // LEAVES_LIGHTING
-    GLboolean lighting, lights[8];
-};
 
 GLboolean enabled(GLenum cap) { return glIsEnabled(cap); }
 
@@ -89,60 +121,6 @@ GlSnapshot take() {
     return s;
 }
 
-struct Differences {
-    std::string text;
-    void add(bool differs, const char* what) {
-        if (!differs) return;
-        if (!text.empty()) text += ", ";
-        text += what;
-    }
-};
-
-template <class T, size_t N>
-bool differ(const T (&a)[N], const T (&b)[N]) {
-    return memcmp(a, b, sizeof a) != 0;
-}
-
-std::string compare(const GlSnapshot& a, const GlSnapshot& b, unsigned leaves) {
-    Differences d;
-    d.add(a.blend != b.blend, b.blend ? "GL_BLEND left on" : "GL_BLEND left off");
-    d.add(a.alpha_test != b.alpha_test, b.alpha_test ? "GL_ALPHA_TEST left on" : "GL_ALPHA_TEST left off");
-    d.add(a.depth_test != b.depth_test, b.depth_test ? "GL_DEPTH_TEST left on" : "GL_DEPTH_TEST left off");
-    d.add(a.cull_face != b.cull_face, "GL_CULL_FACE changed");
-    d.add(a.stencil_test != b.stencil_test, "GL_STENCIL_TEST changed");
-    d.add(differ(a.texture_1d, b.texture_1d), "GL_TEXTURE_1D enable changed on a unit");
-    d.add(differ(a.texture_2d, b.texture_2d), "GL_TEXTURE_2D enable changed on a unit");
-    d.add(differ(a.cube_map, b.cube_map), "GL_TEXTURE_CUBE_MAP enable changed on a unit");
-    d.add(a.blend_equation != b.blend_equation, "blend equation changed");
-    d.add(a.depth_func != b.depth_func, "depth function changed");
-    d.add(a.depth_mask != b.depth_mask, "depth mask changed");
-    d.add(a.active_unit != b.active_unit, "active texture unit changed");
-    d.add(a.client_active_unit != b.client_active_unit, "client active texture unit changed");
-    d.add(a.matrix_mode != b.matrix_mode, "matrix mode changed");
-    d.add(a.modelview_depth != b.modelview_depth, "modelview stack depth changed");
-    d.add(a.projection_depth != b.projection_depth, "projection stack depth changed");
-    d.add(a.texture_depth != b.texture_depth, "texture stack depth changed");
-    d.add(differ(a.polygon_mode, b.polygon_mode), "polygon mode changed");
-    if (!(leaves & LEAVES_BLEND_FUNC))
-        d.add(a.blend_src != b.blend_src || a.blend_dst != b.blend_dst, "blend function changed");
-    if (!(leaves & LEAVES_MATRICES)) {
-        d.add(differ(a.modelview, b.modelview), "modelview matrix changed");
-        d.add(differ(a.projection, b.projection), "projection matrix changed");
-    }
-    if (!(leaves & LEAVES_COLOR)) d.add(differ(a.color, b.color), "current colour changed");
-    if (!(leaves & LEAVES_FOG)) d.add(a.fog != b.fog, "GL_FOG changed");
-    if (!(leaves & LEAVES_VIEWPORT)) {
-        d.add(differ(a.viewport, b.viewport), "viewport changed");
-        d.add(a.scissor_test != b.scissor_test, "GL_SCISSOR_TEST changed");
-    }
-    if (!(leaves & LEAVES_PROGRAM)) d.add(a.program != b.program, "current program changed");
-    if (!(leaves & LEAVES_LIGHTING)) {
-        d.add(a.lighting != b.lighting, "GL_LIGHTING changed");
-        d.add(differ(a.lights, b.lights), "a GL_LIGHTi enable changed");
-    }
-    return d.text;
-}
-
 // Snapshots of the hooks running now (efxRepeat runs its wrapped section's
 // hooks inside its own).
 std::vector<GlSnapshot> stack;
@@ -154,7 +132,7 @@ void guard_after(const Section*, int type, HookKind kind) {
     const GlSnapshot before = stack.back();
     stack.pop_back();
     const unsigned leaves = type >= 0 && type < SECTION_TYPE_COUNT ? section_types[type].leaves : LEAVES_NOTHING;
-    const std::string differences = compare(before, take(), leaves);
+    const std::string differences = gl_snapshot_compare(before, take(), leaves);
     if (differences.empty()) return;
     const char* name = type >= 0 && type < SECTION_TYPE_COUNT ? SECTION_TYPE_NAMES[type] : "unknown";
     fprintf(stderr, "GL state guard: section type '%s', hook %s: %s\n", name, hook_kind_name(kind),

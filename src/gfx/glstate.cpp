@@ -94,10 +94,11 @@ void camera_set_view(Camera& camera) {
               camera.target[1] + camera.offset[1], camera.target[2] + camera.offset[2], 0, 1, 0);
     GLfloat m[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    float* rows[3] = {camera.right, camera.up, camera.back};
     for (int row = 0; row < 3; ++row) {
-        camera.basis[row][0] = m[row];
-        camera.basis[row][1] = m[row + 4];
-        camera.basis[row][2] = m[row + 8];
+        rows[row][0] = m[row];
+        rows[row][1] = m[row + 4];
+        rows[row][2] = m[row + 8];
     }
 }
 

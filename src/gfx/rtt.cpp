@@ -22,6 +22,9 @@ int make_rtt_texture(uint32_t flags) {
     return slot;
 }
 
+// GL_FOG was on when frame_end began; frame_present turns it on again.
+bool fog_held = false;
+
 }  // namespace
 
 void rtt_init() {
@@ -65,6 +68,10 @@ void frame_end() {
     if (error != GL_NO_ERROR) {
         log_warning("Error in OpenGL: %s", reinterpret_cast<const char*>(gluErrorString(error)));
     }
+    // A fog section's fog belongs to the picture, not to the upscale, the
+    // letterbox lines or the overlay: off until the frame has been presented.
+    fog_held = glIsEnabled(GL_FOG) == GL_TRUE;
+    if (fog_held) glDisable(GL_FOG);
     const RenderGeometry& g = render_geometry;
     if (cfg.gl_lowquality) {
         tex_bind(screen_texture);
@@ -124,5 +131,7 @@ void frame_present() {
     screenshot_capture_pending();
     glFlush();
     if (SDL_Window* w = video_window()) SDL_GL_SwapWindow(w);
+    if (fog_held) glEnable(GL_FOG);
+    fog_held = false;
 }
 

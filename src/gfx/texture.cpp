@@ -1,10 +1,10 @@
-// Texture manager: 256 slots handed out in order, picture loading through
-// SDL_image over the data files, detail reduction, upload with the flag word's
-// filter, wrap and environment, and a one-entry binding cache.
+// Texture manager: 256 slots handed out in order, pictures read whole from the
+// data files and decoded from memory, detail reduction, upload with the flag
+// word's filter, wrap and environment, and a one-entry binding cache.
 #include "gfx/gfx_internal.h"  // first: GLEW before any GL header
+#include "gfx/picture.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 #include <GL/glu.h>
 #include <strings.h>
 
@@ -35,98 +35,6 @@ void release_pixels(Texture& t) {
         std::free(t.pixels);
     }
     t.pixels = nullptr;
-}
-
-// Pictures larger than this are refused before decoding: the decoder would
-// allocate (and clear) the whole surface first, gigabytes for a damaged or
-// hostile header.
-constexpr int64_t PICTURE_EDGE_MAX = 16384;
-constexpr int64_t PICTURE_PIXELS_MAX = 16384LL * 8192LL;
-
-enum PictureKind { PICTURE_TGA, PICTURE_BMP, PICTURE_JPG, PICTURE_PNG };
-
-bool read_at(SDL_RWops* rw, Sint64 offset, uint8_t* out, size_t n) {
-    return SDL_RWseek(rw, offset, RW_SEEK_SET) == offset && SDL_RWread(rw, out, 1, n) == n;
-}
-
-// The size a picture's header announces; false when it cannot be found (the
-// decoder then reports the damage itself).
-bool picture_header_size(SDL_RWops* rw, PictureKind kind, int64_t& w, int64_t& h) {
-    uint8_t b[26];
-    switch (kind) {
-        case PICTURE_TGA:
-            if (!read_at(rw, 0, b, 18)) return false;
-            w = b[12] | (b[13] << 8);
-            h = b[14] | (b[15] << 8);
-            return true;
-        case PICTURE_BMP:
-            if (!read_at(rw, 14, b, 12)) return false;
-            if ((b[0] | (b[1] << 8) | (b[2] << 16)) == 12) {  // OS/2 core header
-                w = b[4] | (b[5] << 8);
-                h = b[6] | (b[7] << 8);
-            } else {
-                w = static_cast<int32_t>(b[4] | (b[5] << 8) | (b[6] << 16) | (static_cast<uint32_t>(b[7]) << 24));
-                h = static_cast<int32_t>(b[8] | (b[9] << 8) | (b[10] << 16) | (static_cast<uint32_t>(b[11]) << 24));
-                if (w < 0) w = -w;
-                if (h < 0) h = -h;
-            }
-            return true;
-        case PICTURE_PNG:
-            if (!read_at(rw, 16, b, 8)) return false;
-            w = (static_cast<int64_t>(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
-            h = (static_cast<int64_t>(b[4]) << 24) | (b[5] << 16) | (b[6] << 8) | b[7];
-            return true;
-        case PICTURE_JPG: {
-            // Walk the marker segments up to the first start-of-frame.
-            Sint64 pos = 2;
-            for (int guard = 0; guard < 4096; ++guard) {
-                if (!read_at(rw, pos, b, 4) || b[0] != 0xFF) return false;
-                const uint8_t m = b[1];
-                if (m == 0xFF) {
-                    ++pos;
-                    continue;
-                }
-                const int len = (b[2] << 8) | b[3];
-                if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
-                    if (!read_at(rw, pos + 5, b, 4)) return false;
-                    h = (b[0] << 8) | b[1];
-                    w = (b[2] << 8) | b[3];
-                    return true;
-                }
-                if (len < 2) return false;
-                pos += 2 + len;
-            }
-            return false;
-        }
-    }
-    return false;
-}
-
-// The loaders in use: TGA by extension only, BMP, JPEG and PNG by content.
-SDL_Surface* decode_picture(SDL_RWops* rw, const char* ext) {
-    PictureKind kind;
-    if (ext && strcasecmp(ext, "tga") == 0) kind = PICTURE_TGA;
-    else if (IMG_isBMP(rw)) kind = PICTURE_BMP;
-    else if (IMG_isJPG(rw)) kind = PICTURE_JPG;
-    else if (IMG_isPNG(rw)) kind = PICTURE_PNG;
-    else {
-        SDL_SetError("Unsupported image format");
-        return nullptr;
-    }
-    int64_t w = 0, h = 0;
-    if (picture_header_size(rw, kind, w, h) &&
-        (w > PICTURE_EDGE_MAX || h > PICTURE_EDGE_MAX || w * h > PICTURE_PIXELS_MAX)) {
-        SDL_SetError("Picture too large (%lld x %lld)", static_cast<long long>(w), static_cast<long long>(h));
-        return nullptr;
-    }
-    SDL_RWseek(rw, 0, RW_SEEK_SET);
-    switch (kind) {
-        case PICTURE_TGA: return IMG_LoadTGA_RW(rw);
-        case PICTURE_BMP: return IMG_LoadBMP_RW(rw);
-        case PICTURE_JPG: return IMG_LoadJPG_RW(rw);
-        case PICTURE_PNG: return IMG_LoadPNG_RW(rw);
-    }
-    return nullptr;
 }
 
 }  // namespace
@@ -192,23 +100,27 @@ int tex_load(const char* path, int share) {
 
     const char* dot = std::strrchr(path, '.');
     const char* ext = dot ? dot + 1 : nullptr;
+    // The whole file in one read through the data-file layer, then decoded
+    // from memory: the decoders read small pieces, and a damaged picture must
+    // not turn each of them into a system call.
     SDL_Surface* surface = nullptr;
-    if (SDL_RWops* rw = data_file_rwops(path)) {
-        surface = decode_picture(rw, ext);
-        SDL_RWclose(rw);
+    PictureStatus status = PICTURE_FAILED;
+    std::string bytes;
+    if (data_file_read(path, bytes)) {
+        surface = picture_decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), ext, &status);
     } else {
         SDL_SetError("Couldn't open %s", path);
+    }
+    bytes = std::string();
+    if (status == PICTURE_PALETTED) {
+        log_error("Unsupported paletted texture '%s'", path);
+        return -1;
     }
     if (!surface) {
         log_error("Error loading '%s': %s", path, SDL_GetError());
         return -1;
     }
     const SDL_PixelFormat* fmt = surface->format;
-    if (fmt->palette) {
-        SDL_FreeSurface(surface);
-        log_error("Unsupported paletted texture '%s'", path);
-        return -1;
-    }
     uint32_t format;
     if (fmt->BitsPerPixel == 24 && fmt->BytesPerPixel == 3) {
         format = fmt->Rshift < fmt->Bshift ? GL_RGB : GL_BGR_EXT;
@@ -296,7 +208,7 @@ void tex_upload(int slot, int share) {
     const size_t bytes = static_cast<size_t>(t->width) * t->height * t->components;
     const GLint comp = t->components;
     GLint internal = comp;
-    if (gl_caps.texture_compression && !t->is_buffer) {
+    if (gl_caps.texture_compression && cfg.texture_compression && !t->is_buffer) {
         if (comp == 3) internal = GL_COMPRESSED_RGB_ARB;
         else if (comp == 4) internal = GL_COMPRESSED_RGBA_ARB;
     }

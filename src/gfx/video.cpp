@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -162,6 +163,11 @@ void gl_print_driver_info() {
 }
 
 void video_init() {
+    // Mesa's software drivers convert accumulation-buffer results to sRGB
+    // while they offer sRGB framebuffers, which the engine never uses: without
+    // them the accumulation buffer returns the picture unchanged. A value the
+    // user set is kept.
+    setenv("MESA_EXTENSION_OVERRIDE", "-GL_EXT_framebuffer_sRGB -GL_ARB_framebuffer_sRGB", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         log_error("Video initialization failed: %s", SDL_GetError());
         return;
@@ -204,7 +210,10 @@ void video_init() {
         log_error("Set video mode failed: %s", SDL_GetError());
         return;
     }
-    SDL_GL_MakeCurrent(video.window, video.context);
+    if (SDL_GL_MakeCurrent(video.window, video.context) != 0) {
+        log_error("Set video mode failed: %s", SDL_GetError());
+        return;
+    }
 
     // A gamma of 1 leaves the display's own ramp (and calibration) alone.
     if (cfg.gl_gamma != 1.0f && cfg.gl_gamma > 0.0f) {
@@ -220,7 +229,15 @@ void video_init() {
     gl_check_extensions();
     glewExperimental = GL_TRUE;
     const GLenum result = glewInit();
-    if (result != GLEW_OK) {
+    // glewInit loads the GL entry points first and the GLX extension layer
+    // last. That last step gives up with GLEW_ERROR_NO_GLX_DISPLAY (which GLEW
+    // prints as "Unknown error") whenever glXGetCurrentDisplay() answers null,
+    // as it did now and then on a loaded machine with the context current and
+    // GL answering. The engine never calls a GLX extension, and every GL entry
+    // point is loaded by then, so only the GL steps' failures end start-up.
+    if (result == GLEW_ERROR_NO_GLX_DISPLAY) {
+        log_trace("GLEW: no GLX display for the GLX extensions; GL entry points loaded\n");
+    } else if (result != GLEW_OK) {
         log_error("GLEW INIT failed: %s", reinterpret_cast<const char*>(glewGetErrorString(result)));
     }
     if (cfg.gl_info) gl_print_driver_info();

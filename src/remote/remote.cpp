@@ -1,9 +1,120 @@
-// Network slave mode. The protocol itself comes later; start-up and shut-down
-// are in place so that the engine's phases run in their order.
+// Network slave mode: the listener thread's events reach the main thread as
+// SDL user events, taken from the queue between frames and between loading
+// steps, and every message is run there.
 #include "remote/remote.h"
 
-void net_init() {}
+#include <SDL2/SDL.h>
 
-void net_close() { log_trace("Network closed.\n"); }
+#include <cstdio>
+#include <cstdlib>
 
-void remote_event(const SDL_Event&) {}
+#include "remote/commands.h"
+#include "remote/listener.h"
+#include "remote/protocol.h"
+
+namespace {
+
+Listener* listener = nullptr;
+Uint32 net_event_type = static_cast<Uint32>(-1);
+
+// Runs on the listener thread: the event travels in a user event, which owns it.
+bool post_event(const NetEvent& e) {
+    SDL_Event event{};
+    event.type = net_event_type;
+    event.user.code = static_cast<Sint32>(e.kind);
+    event.user.data1 = new NetEvent(e);
+    if (SDL_PushEvent(&event) != 1) {
+        delete static_cast<NetEvent*>(event.user.data1);
+        return false;
+    }
+    return true;
+}
+
+RemoteStatus engine_status() { return RemoteStatus{fps_average, play_state, demo_time}; }
+
+[[noreturn]] void start_failed(const char* error) {
+    printf("Failed to initialize SDL error=%s\n", error);
+    fflush(stdout);
+    exit(1);
+}
+
+void answer(const NetEvent& e) {
+    std::string reply = e.too_long ? remote_too_long_reply(e.text, engine_status()) : remote_command(e.text);
+    if (listener) listener->reply(e.connection, e.serial, std::move(reply));
+}
+
+}  // namespace
+
+void net_init() {
+    if (!SDL_WasInit(SDL_INIT_EVENTS) && SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) start_failed(SDL_GetError());
+    if (net_event_type == static_cast<Uint32>(-1)) net_event_type = SDL_RegisterEvents(1);
+    if (net_event_type == static_cast<Uint32>(-1)) start_failed(SDL_GetError());
+
+    listener = new Listener();
+    std::string listen_error, start_error;
+    const bool listening = listener->open(cfg.slave_address, cfg.slave_port, listen_error);
+    if (!listener->start(post_event, start_error)) start_failed(start_error.c_str());
+    log_trace("Net2: SDLNet has been inited successfully");
+    if (!listening) {
+        // Never silent: an editor would otherwise wait for an engine that cannot hear it.
+        if (cfg.debug) {
+            log_warning("Net2: cannot listen on %s:%d: %s", cfg.slave_address.c_str(), cfg.slave_port,
+                        listen_error.c_str());
+        } else {
+            fprintf(stderr, "Net2: cannot listen on %s:%d: %s\n", cfg.slave_address.c_str(), cfg.slave_port,
+                    listen_error.c_str());
+            fflush(stderr);
+        }
+    }
+}
+
+void net_close() {
+    log_trace("Network closed.\n");
+    if (listener) {
+        listener->stop();
+        delete listener;
+        listener = nullptr;
+    }
+    // Events still queued own their messages.
+    if (net_event_type != static_cast<Uint32>(-1) && SDL_WasInit(SDL_INIT_EVENTS)) {
+        SDL_Event events[64];
+        int n;
+        while ((n = SDL_PeepEvents(events, 64, SDL_GETEVENT, net_event_type, net_event_type)) > 0) {
+            for (int i = 0; i < n; i++) delete static_cast<NetEvent*>(events[i].user.data1);
+        }
+    }
+}
+
+void remote_event(const SDL_Event& event) {
+    if (event.type != net_event_type || !event.user.data1) {
+        log_trace("Net2: Unknown Network Event");
+        return;
+    }
+    NetEvent* e = static_cast<NetEvent*>(event.user.data1);
+    switch (e->kind) {
+        case NetEventKind::Error:
+            log_trace("Net2: Error: %s(%d)\n", e->text.c_str(), e->connection);
+            break;
+        case NetEventKind::SendFailed:
+            log_trace("Net2: NET2_TCPSend: %s", e->text.c_str());
+            break;
+        case NetEventKind::Close:
+            // The editor's way to stop the engine: through the orderly shutdown.
+            quit_requested = true;
+            break;
+        case NetEventKind::Receive:
+            // The loader walks the section lists: changes wait until it is done.
+            if (play_state == PLAY_LOADING && !e->too_long && remote_message_changes_engine(e->text)) {
+                SDL_Event again = event;
+                if (SDL_PushEvent(&again) == 1) return;  // the event keeps its message
+                if (listener)
+                    listener->reply(e->connection, e->serial,
+                                    remote_reply(message_field(e->text, 1), false, engine_status(),
+                                                 "Loading, try again"));
+                break;
+            }
+            answer(*e);
+            break;
+    }
+    delete e;
+}

@@ -3,9 +3,10 @@
 
 #include "core/log.h"
 
-// Starts the listener (slave mode); errors through log_error.
+// Starts the listener thread on cfg.slave_address and cfg.slave_port (slave
+// mode). A listener that cannot be opened is reported and the demo plays on.
 void net_init();
-// Shuts the listener down; traces "Network closed.\n".
+// Stops the listener; traces "Network closed.\n".
 void net_close();
 // Handles a network event taken from the event queue (main thread).
 union SDL_Event;

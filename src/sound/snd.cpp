@@ -252,6 +252,30 @@ int snd_stream_play(SndStream* stream) {
     return 0;
 }
 
+bool snd_decode(const void* bytes, size_t length, Pcm& out) {
+    out = Pcm();
+    if (!snd.started) return fail(SND_ERR_NOT_STARTED);
+    if (!bytes || length == 0) return fail(SND_ERR_EMPTY);
+    if (length > static_cast<size_t>(INT_MAX)) return fail(SND_ERR_FORMAT, "The music file is too large");
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    if (!Mix_QuerySpec(&rate, &format, &channels) || format != AUDIO_S16SYS || channels < 1)
+        return fail(SND_ERR_FORMAT, "The mixer does not output signed 16-bit samples");
+    SDL_ClearError();
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes, static_cast<int>(length));
+    if (!rw) return fail(SND_ERR_FORMAT, SDL_GetError());
+    // A chunk is the whole file decoded to the device's format.
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
+    if (!chunk) return fail(SND_ERR_FORMAT, Mix_GetError());
+    const int16_t* samples = reinterpret_cast<const int16_t*>(chunk->abuf);
+    out.samples.assign(samples, samples + chunk->alen / sizeof(int16_t));
+    out.channels = channels;
+    out.rate = rate;
+    Mix_FreeChunk(chunk);
+    succeed();
+    return true;
+}
+
 void snd_stream_stop(SndStream* stream) {
     if (!stream || !snd.started || snd.playing != stream) return;
     Mix_HaltMusic();

@@ -93,6 +93,11 @@ bool snd_stream_set_time(SndStream* stream, long long ms);
 // music channel), or -1 on failure. A set time at or past the stream's end
 // plays nothing and is no failure.
 int snd_stream_play(SndStream* stream);
+// Decodes a whole music file in memory into `out`, in the mixer's output
+// format (signed 16-bit, its rate and channels). Needs the layer started;
+// false (SND_ERR_FORMAT) for formats only the music player reads (tracker
+// modules, MIDI) or bytes no decoder takes.
+bool snd_decode(const void* bytes, size_t length, Pcm& out);
 // Stops the stream when it is the one playing.
 void snd_stream_stop(SndStream* stream);
 // True while the stream is the one playing (paused or not).

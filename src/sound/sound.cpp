@@ -46,6 +46,14 @@ void sound_load() {
     }
     st->stream = snd_stream_open(st->file_image.data(), st->file_image.size());
     if (!st->stream) section_error("Sound: %s", snd_error_message());
+    if (st->stream && cfg.record) {
+        if (snd_decode(st->file_image.data(), st->file_image.size(), st->pcm)) {
+            st->fft.reset(new SpectrumFft());
+        } else {
+            log_warning("Sound: '%s' cannot be decoded ahead (%s): the beat of the recording follows the live mixer",
+                        file, snd_error_message());
+        }
+    }
     if (s->param_count != 0 && s->param_count != 3) section_error("sound: 3 params needed");
 }
 
@@ -67,11 +75,20 @@ void sound_init() {
     beat_reset(st->detector, initial_energy, threshold, decay);
 }
 
+const float* sound_spectrum(const Section& s, SoundState& st) {
+    if (st.fft && st.pcm.frames() > 0) {
+        static float bands[SPECTRUM_BANDS];
+        spectrum_at(*st.fft, st.pcm, static_cast<double>(demo_time) - s.start, bands);
+        return bands;
+    }
+    return snd_spectrum();
+}
+
 void sound_exec() {
     if (!cfg.sound) return;
     SoundState* st = section_state<SoundState>();
     if (!st || !st->stream) return;
-    const float* spectrum = snd_spectrum();
+    const float* spectrum = sound_spectrum(*current_section, *st);
     if (!spectrum) return;
     beat_level = beat_detect(st->detector, spectrum, time_step);
 }

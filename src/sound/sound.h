@@ -23,6 +23,11 @@ struct SoundState : TypeState {
     SndStream* stream = nullptr; // null when the file could not be opened
     int channel = -1;            // of the last play, -1 before or on failure
     BeatDetector detector;
+    // While recording: the music decoded at load, so that the beat detector
+    // hears the moment each recorded frame shows, not what the mixer plays
+    // in real time. Empty otherwise, or when the format cannot be decoded.
+    Pcm pcm;
+    std::unique_ptr<SpectrumFft> fft;
 
     SoundState() = default;
     SoundState(const SoundState&) = delete;
@@ -33,6 +38,11 @@ struct SoundState : TypeState {
 // Detector settings of a section: params 0, 1 and 2 (initial energy,
 // threshold, decay) where given, the defaults 0, 1.4 and 4.0 otherwise.
 void sound_detector_settings(const Section& s, float& initial_energy, float& threshold, float& decay);
+
+// The spectrum the beat detector reads this frame: of the decoded music at
+// the section's local time while recording, else of what the mixer played
+// last. Null when there is none.
+const float* sound_spectrum(const Section& s, SoundState& st);
 
 // Section type `sound`.
 // The sound type.

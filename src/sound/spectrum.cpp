@@ -9,9 +9,7 @@ void SampleRing::write_s16(const int16_t* samples, size_t frames, int channels) 
     if (channels < 1 || !samples) return;
     std::lock_guard<std::mutex> guard(lock_);
     for (size_t f = 0; f < frames; f++) {
-        int sum = 0;
-        for (int c = 0; c < channels; c++) sum += samples[f * channels + c];
-        samples_[next_] = static_cast<float>(sum) / (32768.0f * channels);
+        samples_[next_] = pcm_mono(samples + f * channels, channels);
         next_ = (next_ + 1) % SAMPLE_RING_SIZE;
     }
 }
@@ -56,4 +54,18 @@ void SpectrumFft::compute(const float* samples, float* bands) {
     const float scale = 4.0f / SPECTRUM_FFT_SIZE;
     for (int i = 0; i < SPECTRUM_BANDS; i++)
         bands[i] = std::sqrt(out[i][0] * out[i][0] + out[i][1] * out[i][1]) * scale;
+}
+
+void spectrum_at(SpectrumFft& fft, const Pcm& pcm, double seconds, float* bands) {
+    float window[SPECTRUM_FFT_SIZE];
+    const long long frames = static_cast<long long>(pcm.frames());
+    const double end_frame = std::floor(seconds * pcm.rate);
+    // Far outside the music (or a NaN time): silence.
+    const bool inside = end_frame > 0 && end_frame - SPECTRUM_FFT_SIZE < static_cast<double>(frames);
+    const long long end = inside ? static_cast<long long>(end_frame) : 0;
+    for (int i = 0; i < SPECTRUM_FFT_SIZE; i++) {
+        const long long f = end - SPECTRUM_FFT_SIZE + i;
+        window[i] = inside && f >= 0 && f < frames ? pcm_mono(&pcm.samples[f * pcm.channels], pcm.channels) : 0.0f;
+    }
+    fft.compute(window, bands);
 }

@@ -48,15 +48,16 @@ void spline_add_key(Spline& spline, char* line, const char* path) {
 
 }  // namespace
 
-Spline* spline_parse(const char* text, size_t length, const char* path) {
+Spline* spline_parse(const char* text, size_t size, const char* path) {
     Spline* spline = new Spline();
+    if (!text) size = 0;
+    // Lines as file_read_line cuts them: each ends after '\n' or '\r' (kept),
+    // or after SPLINE_LINE_SIZE - 1 characters.
     char line[SPLINE_LINE_SIZE];
     size_t pos = 0;
-    while (pos < length) {
-        // One line as the file reader gives it: up to SPLINE_LINE_SIZE - 1
-        // characters, ending after a '\n' or '\r'.
-        int stored = 0;
-        while (stored < SPLINE_LINE_SIZE - 1 && pos < length) {
+    while (pos < size) {
+        size_t stored = 0;
+        while (stored < sizeof line - 1 && pos < size) {
             const char c = text[pos++];
             line[stored++] = c;
             if (c == '\n' || c == '\r') break;

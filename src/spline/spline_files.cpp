@@ -7,17 +7,13 @@
 #include "spline/spline.h"
 
 Spline* spline_load(const char* path) {
+    // One read of the whole file: a line-by-line read costs a system call per
+    // character on plain files.
     std::string text;
-    ZZIP_FILE* file = data_file_open(path);
-    if (!file) {
+    if (!data_file_read(path, text)) {
         log_error("Error loading '%s'", path);
         return nullptr;
     }
-    char buffer[65536];
-    zzip_ssize_t n;
-    // A read error ends the file where it happened, as the line reader did.
-    while ((n = zzip_read(file, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-    zzip_close(file);
     return spline_parse(text.data(), text.size(), path);
 }
 

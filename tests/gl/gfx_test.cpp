@@ -383,3 +383,29 @@ TEST(Gfx, WithoutGlslTheMessageBoxWaitsAndTheDemoRunsOn) {
     ASSERT_GE(r.frames.size(), 4u);
     EXPECT_TRUE(near(r.frame(3), 320, 240, RED));
 }
+
+// A gradient picture comes back exactly with texture_compression 0; the
+// driver's compression (DXT1 on Mesa) shifts its colours.
+TEST(Gfx, UncompressedTexturesKeepEveryColour) {
+    auto colour = [](int x, int y) { return Rgba{uint8_t(200 + (x & 7)), uint8_t(100 + y * 2), 50, 255}; };
+    for (int compression : {0, 1}) {
+        Production p;
+        p.picture("pic.tga", 64, 64, colour);
+        production(p, BACKGROUND, "texture_compression " + std::to_string(compression) + "\n", 0.1f);
+        RunResult r = run_ok(p);
+        Image f = r.frame(r.frames.size() - 1);
+        int exact = 0, total = 0;
+        // Sample the middle of each picture texel (10 x 5.625 screen pixels each).
+        for (int ty = 0; ty < 64; ty += 3)
+            for (int tx = 0; tx < 64; tx += 3) {
+                const Rgba c = f.at(tx * 10 + 5, 60 + static_cast<int>((ty + 0.5) * 360 / 64));
+                const Rgba want = colour(tx, ty);
+                exact += c.r == want.r && c.g == want.g && c.b == want.b;
+                total++;
+            }
+        if (compression == 0)
+            EXPECT_EQ(exact, total);
+        else
+            EXPECT_LT(exact, total) << "the driver stored the picture as it is: no compression offered?";
+    }
+}

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "harness/debug_run.h"
 #include "harness/harness.h"
 
 using harness::BLACK;
@@ -47,27 +48,6 @@ RunResult run_ok(const Production& p) {
 Rgba quadrant(int x, int y, int w, int h) {
     if (y < h / 2) return x < w / 2 ? RED : GREEN;
     return x < w / 2 ? BLUE : WHITE;
-}
-
-// Recorded frames so far in a folder (0 while it does not exist).
-int tga_count(const std::string& folder) {
-    int n = 0;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tga") == 0) n++;
-        }
-        closedir(d);
-    }
-    return n;
-}
-
-// The engine process has not exited yet (a zombie waiting for the harness has).
-bool running(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string pid_field, name, state;
-    if (!(stat >> pid_field >> name >> state)) return false;
-    return state != "Z" && state != "X";
 }
 
 }  // namespace
@@ -327,20 +307,7 @@ TEST(Images, ShortSplineAndBadSectionsInDebugModeDrawSafely) {
                "[image2D]\nstart 0\nend 10\nlayer 2\nstring pic.tga\nspline scale.spl\n"
                "[image]\nstart 0\nend 10\nlayer 3\nstring missing.tga\nspline scale.spl\n",
                0.3f, "debug 1\n");
-    harness::RunOptions o;
-    o.timeout_seconds = 60;
-    o.while_running = [&p](pid_t pid) {
-        // Debug mode pauses at the end instead of quitting: once a few frames
-        // exist, press Escape until the engine has gone (a busy machine may
-        // still be loading at the first press).
-        for (int i = 0; i < 400 && tga_count(p.path("video")) < 6; i++) usleep(100000);
-        const std::string window = harness::wait_for_window(p.window_name());
-        for (int i = 0; i < 30 && running(pid); i++) {
-            harness::send_key(window, "Escape");
-            usleep(1000000);
-        }
-    };
-    RunResult r = p.run(o);
+    RunResult r = harness::run_debug(p);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find("Error: Error loading 'missing.tga'"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Error: Error loading 'missing.spl'"), std::string::npos) << r.err;

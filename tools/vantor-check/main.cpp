@@ -1,7 +1,8 @@
 // vantor-check PRODUCTION: reads every script below the production folder as
 // the engine would, without opening a window, and reports every problem in
 // one pass: script errors, files named by sections that do not exist, spline
-// files that do not parse and formulas that do not compile, each as
+// files that do not parse, scenes that are no scene, layer-script lines in
+// error and formulas that do not compile, each as
 // "SCRIPT:LINE: message". Exit status 0 when nothing was found, 1 otherwise,
 // 2 for a wrong command line or a production folder that cannot be entered.
 #include <unistd.h>
@@ -18,6 +19,8 @@
 #include "core/section.h"
 #include "core/section_files.h"
 #include "expr/expr.h"
+#include "scene3d/layer_script.h"
+#include "scene3d/scene.h"
 #include "spline/spline.h"
 
 namespace {
@@ -28,7 +31,8 @@ const char* const USAGE =
     "Reads every script (*.dsq) below the folder PRODUCTION as the engine does and\n"
     "reports every problem found, one per line as SCRIPT:LINE: message: script\n"
     "errors, missing pictures, splines, music, scenes, layer scripts and shaders,\n"
-    "spline files that do not parse and formulas that do not compile.\n"
+    "spline files that do not parse, scenes that are neither 3DS nor LWO2,\n"
+    "layer-script lines in error and formulas that do not compile.\n"
     "Exit status 0 when nothing was found, 1 otherwise.\n";
 
 std::vector<std::string> problems;
@@ -93,6 +97,35 @@ void compile_report(const char* message) {
     pending.push_back(m);
 }
 
+// A layer script: every line the parser refuses, and pictures it names that
+// do not exist, as "LAYERS:LINE: message (layer script of SCRIPT:LINE)".
+struct LayerCheck {
+    std::string file, of;
+};
+
+void check_layers(const Section& s, const std::string& file, const std::string& text) {
+    LayerCheck check{file, " (layer script of " + where(s) + ")"};
+    LayerScriptEnv env;
+    env.user = &check;
+    env.blend_factor = [](void*, const char* name) {
+        return static_cast<int32_t>(name_table_find(name, blend_factor_names, 15));
+    };
+    env.alpha_function = [](void*, const char* name) {
+        return static_cast<int32_t>(name_table_find(name, alpha_func_names, 8));
+    };
+    env.texture = [](void* user, const char* picture) {
+        const LayerCheck& c = *static_cast<LayerCheck*>(user);
+        if (data_file_exists(picture)) return 1;
+        problems.push_back(c.file + ": picture '" + picture + "' not found" + c.of);
+        return 1;  // reported here; the parser goes on as with a loaded picture
+    };
+    env.error = [](void* user, const char* message, int line) {
+        const LayerCheck& c = *static_cast<LayerCheck*>(user);
+        problems.push_back(c.file + ":" + std::to_string(line) + ": " + message + c.of);
+    };
+    layers_free(layers_parse(text.data(), text.size(), env));
+}
+
 void check_refs(const Section& s) {
     for (const SectionRef& ref : section_refs(s)) {
         const std::string string_no = " (string " + std::to_string(ref.string_index) + ")";
@@ -106,8 +139,16 @@ void check_refs(const Section& s) {
                 report(where(s), "formula '" + ref.text + "' does not compile" + string_no + ": " + e);
             continue;
         }
-        if (!data_file_exists(ref.text.c_str())) {
+        std::string text;
+        if (!data_file_read(ref.text.c_str(), text)) {
             report(where(s), std::string(section_ref_kind_name(ref.kind)) + " '" + ref.text + "' not found" + string_no);
+            continue;
+        }
+        if (ref.kind == REF_SCENE &&
+            !scene_read(reinterpret_cast<const uint8_t*>(text.data()), text.size())) {
+            report(where(s), "scene '" + ref.text + "' is neither a 3DS nor an LWO2 file" + string_no);
+        } else if (ref.kind == REF_LAYERS) {
+            check_layers(s, ref.text, text);
         }
     }
 }

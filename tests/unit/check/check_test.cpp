@@ -125,6 +125,30 @@ TEST_F(CheckTest, ReportsEveryProblemOfEveryScriptWithFileAndLine) {
     EXPECT_EQ(r.lines.back(), "vantor-check: " + std::to_string(expected.size() + 1) + " problems found");
 }
 
+TEST_F(CheckTest, ScenesAndLayerScriptsAreReadToo) {
+    write("pic.png", "x");
+    write("objects/junk.3ds", "neither a 3DS nor an LWO2 file");
+    write("objects/look.lay", "{\nmode wireframe\nmode points\ntexture pic.png\ntexture gone.png\n}\n");
+    write("demo.dsq",
+          "[loading]\nstart 5\nend 6\nstring pic.png\nstring pic.png\n"
+          "[objectMorph]\n"  // line 6
+          "start 0\nend 5\nparam 0\nparam 1\n"
+          "string objects/junk.3ds\n"
+          "string objects/none.3ds\n"
+          "string objects/look.lay\n"
+          "string objects/\n");
+    const ToolRun r = check(dir);
+    EXPECT_EQ(r.status, 1) << all(r);
+    const std::vector<std::string> expected = {
+        "./demo.dsq:6: scene 'objects/junk.3ds' is neither a 3DS nor an LWO2 file (string 0)",
+        "./demo.dsq:6: scene 'objects/none.3ds' not found (string 1)",
+        "objects/look.lay:3: Unknown render mode (layer script of ./demo.dsq:6)",
+        "objects/look.lay: picture 'gone.png' not found (layer script of ./demo.dsq:6)",
+        "vantor-check: 4 problems found",
+    };
+    EXPECT_EQ(r.lines, expected) << all(r);
+}
+
 TEST_F(CheckTest, CleanProductionPassesAndMissingLoadingSectionIsReported) {
     write("pic.png", "x");
     write("demo.dsq", "[loading]\nstart 5\nend 6\nstring pic.png\nstring pic.png\n");

@@ -6,12 +6,13 @@
 
 #include "capture.h"
 
-TEST(Config, ThirtyKeysInOrderWithTheirTypesAndDefaults) {
+TEST(Config, KeysInOrderWithTheirTypesAndDefaults) {
     const char* names[CONFIG_KEY_COUNT] = {
         "demo_name", "config_dialog", "fps", "timing", "debug", "record", "record_fps", "compress_tga",
         "loop", "sound", "bpm", "bench", "demo_start", "demo_end", "slave", "gl_fullscreen", "gl_panoramic",
         "gl_info", "gl_width", "gl_height", "gl_bpp", "gl_zbuffer", "gl_stencil", "gl_accum",
-        "gl_multisampling", "gl_rttWidth", "gl_rttHeight", "gl_lowquality", "gl_gamma", "texture_detail"};
+        "gl_multisampling", "gl_rttWidth", "gl_rttHeight", "gl_lowquality", "gl_gamma", "texture_detail",
+        "slave_address", "slave_port", "texture_compression"};
     for (int i = 0; i < CONFIG_KEY_COUNT; i++) EXPECT_STREQ(config_keys[i].name, names[i]);
 
     Config defaults;
@@ -29,10 +30,16 @@ TEST(Config, ThirtyKeysInOrderWithTheirTypesAndDefaults) {
     EXPECT_EQ(defaults.gl_rttHeight, 512);
     EXPECT_EQ(defaults.gl_gamma, 1.0f);
     EXPECT_EQ(defaults.texture_detail, 5);
+    EXPECT_EQ(defaults.slave_address, "127.0.0.1");
+    EXPECT_EQ(defaults.slave_port, 28000);
+    EXPECT_EQ(defaults.texture_compression, 1);
     EXPECT_EQ(config_keys[0].type, CONFIG_STRING);
     EXPECT_EQ(config_keys[6].type, CONFIG_FLOAT);
     EXPECT_EQ(config_keys[28].type, CONFIG_FLOAT);
     EXPECT_EQ(config_keys[29].type, CONFIG_INT);
+    EXPECT_EQ(config_keys[30].type, CONFIG_STRING);
+    EXPECT_EQ(config_keys[31].type, CONFIG_INT);
+    EXPECT_EQ(config_keys[32].type, CONFIG_INT);
 }
 
 TEST(Config, VideoDefaultsResetTheVideoKeysOnly) {

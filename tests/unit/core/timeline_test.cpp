@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,59 @@ TEST_F(TimelineTest, ClockAdvancesByTheRecordStepAndAveragesFps) {
     EXPECT_FLOAT_EQ(frame_duration, 0.04f);
     EXPECT_EQ(frame_count, 10u);
     EXPECT_NEAR(fps_average, 25.0f, 0.01f);  // 8 frames made 0.32 s > 0.3 s
+    cfg.record = 0;
+}
+
+// A recording lands every section on the first frame whose exact time
+// k / fps is at or past its start, over a ten-minute render, at the usual
+// frame rates (a clock summed in single precision started the section due at
+// 1.5 s on frame 46 of a 30 fps recording instead of 45).
+TEST_F(TimelineTest, RecordedSectionsStartOnTheirExactFrame) {
+    const int starts_ms[] = {1500, 1000, 2040, 33333, 59999, 60000, 99960, 123400, 250125, 333333,
+                             480000, 599500, 599999};
+    for (int fps : {25, 30, 60}) {
+        section_list_clear();
+        calls.clear();
+        std::string text;
+        for (int ms : starts_ms) {
+            char id[16];
+            snprintf(id, sizeof id, "%d", ms);
+            text += block(id, ms / 1000.0f, ms / 1000.0f + 0.5f);
+        }
+        parse(text);
+        cfg.record = 1;
+        cfg.record_fps = static_cast<float>(fps);
+        cfg.demo_end = 0;
+        load();
+        std::map<std::string, unsigned> started;  // section id -> frame of its init
+        for (int k = 0; k <= 600 * fps; k++) {
+            calls.clear();
+            timeline_step();
+            for (const std::string& c : calls)
+                if (c.rfind("init:", 0) == 0) started[c.substr(5)] = frame_count;
+            time_advance();
+        }
+        for (int ms : starts_ms) {
+            unsigned expected = static_cast<unsigned>((static_cast<long long>(ms) * fps + 999) / 1000);
+            EXPECT_EQ(started[std::to_string(ms)], expected) << ms << " ms at " << fps << " fps";
+        }
+        EXPECT_FLOAT_EQ(time_step, 1.0f / fps);
+        EXPECT_EQ(demo_time, static_cast<float>(600.0 + 1.0 / fps));
+    }
+    cfg.record = 0;
+}
+
+// A jump of the clock while recording (restart, debug seek) counts the next
+// frames from where it was moved to.
+TEST_F(TimelineTest, RecordingClockFollowsAJump) {
+    cfg.record = 1;
+    cfg.record_fps = 30;
+    timeline_reset();
+    for (int i = 0; i < 45; i++) time_advance();
+    EXPECT_EQ(demo_time, 1.5f);
+    demo_time = 10.0f;
+    for (int i = 0; i < 3; i++) time_advance();
+    EXPECT_EQ(demo_time, static_cast<float>(10.1));
     cfg.record = 0;
 }
 

@@ -2,7 +2,9 @@
 // engine variables, and what a holder whose parse failed answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/core.h"
 #include "expr/expr.h"
@@ -138,6 +140,60 @@ TEST_F(Glue, CompileMessagesGoThroughTheReportInOrder) {
     EXPECT_EQ(expr_holder_compile(&h, [](const char* m) { *sink += m; }), EXPR_BAD_TOKEN);
     EXPECT_EQ(lines, "Expression Parse Error 14\n");
     EXPECT_EQ(expr_holder_compile(nullptr, nullptr), EXPR_MISSING);
+}
+
+// A per-vertex formula whose loops are long but finite: the first three
+// evaluations of a frame finish, the fourth runs into the section's budget of
+// passes, and the rest of the frame's 1681 evaluations answer 18 at once. One
+// message for the activation; the next frame has a fresh budget.
+TEST_F(Glue, LoopPassesAreBudgetedPerSectionAndFrame) {
+    ExpressionHolder h;
+    h.text = "u = x; for(i = 0, below(i, 3000), i = i + 1, for(j = 0, below(j, 1000), j = j + 1, c = c + 1));";
+    ASSERT_EQ(expression_compile(&h), EXPR_OK);
+    section.starts = 1;
+    frame_count = 40;
+    std::vector<int> codes;
+    for (int vertex = 0; vertex < 1681; ++vertex) {
+        expression_set_engine_vars(&h);
+        valuelist_set(h.variables, "x", vertex);
+        codes.push_back(expression_eval(&h, "efxRenderMesh2: "));
+    }
+    EXPECT_EQ(codes[0], EXPR_OK);
+    EXPECT_EQ(codes[2], EXPR_OK);
+    EXPECT_EQ(codes[3], EXPR_LIMIT);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), EXPR_LIMIT), 1681 - 3);
+    const double passes = get(h, "c");
+    EXPECT_GT(passes, 9000000.0);
+    EXPECT_LE(passes, static_cast<double>(EXPR_FRAME_PASSES));
+    EXPECT_EQ(get(h, "u"), 3.0) << "the evaluations after the fourth ran nothing";
+    const std::string once = "efxRenderMesh2: Expression evaluation Error (18): " + h.text;
+    EXPECT_NE(captured.find(once), std::string::npos) << captured;
+    EXPECT_EQ(std::count(captured.begin(), captured.end(), '\n'), 1) << "one message: " << captured;
+
+    // Next frame, same activation: the budget is fresh, the message not repeated.
+    frame_count++;
+    captured.clear();
+    EXPECT_EQ(expression_eval(&h, "efxRenderMesh2: "), EXPR_OK);
+    EXPECT_EQ(captured, "");
+}
+
+TEST_F(Glue, EvaluationErrorsAreReportedOncePerActivation) {
+    ExpressionHolder h;
+    h.text = "v = 1 / x;";
+    ASSERT_EQ(expression_compile(&h), EXPR_OK);
+    for (unsigned activation = 1; activation <= 2; ++activation) {
+        section.starts = activation;
+        captured.clear();
+        for (int i = 0; i < 100; ++i) EXPECT_EQ(expression_eval(&h, "particleMatrix2: "), EXPR_DIVISION_BY_ZERO);
+        const std::string line = "particleMatrix2: Expression evaluation Error (20): v=1/x;";
+        EXPECT_NE(captured.find(line), std::string::npos) << captured;
+        EXPECT_EQ(captured.find(line, captured.find(line) + 1), std::string::npos) << "reported twice: " << captured;
+    }
+    // Without a section (tools), evaluation is plain and silent.
+    current_section = nullptr;
+    captured.clear();
+    EXPECT_EQ(expression_eval(&h, "x: "), EXPR_DIVISION_BY_ZERO);
+    EXPECT_EQ(captured, "");
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ std::string captured;
 void capture_write(LogStream, const char* text) { captured += text; }
 
 std::string source_data(const char* name) {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/data/" + name;
+    // The folder's absolute path: __FILE__ is relative under ccache's base_dir.
+    return std::string(VANTOR_UNIT_DIR) + "/data/" + name;
 }
 
 int sh(const std::string& cmd) { return std::system(cmd.c_str()); }
@@ -304,6 +304,35 @@ TEST_F(TextureLoad, DamagedPicturesNeverCrash) {
             EXPECT_TRUE(t->components == 3 || t->components == 4);
             EXPECT_NE(t->pixels, nullptr);
         }
+    }
+}
+
+// Headers that announce more than their file can hold are refused by name,
+// before any decoding, whatever the extension says.
+TEST_F(TextureLoad, PicturesLargerThanTheirFileAreRefusedByName) {
+    std::string bmp("\x42\x4d\x36\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x0c\x00\x00\x01\x00\x30"
+                    "\x00\x00\x60\xea\x00\x00\x01\x00\x18\x00", 30);
+    bmp.resize(54, '\0');
+    const std::string tga("\x00\x00\x0a\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x40\x00\x20\x20\x00", 18);
+    std::string tga_raw = tga;
+    tga_raw[2] = 2;
+    std::string bmp_low = bmp;
+    bmp_low[22] = '\xd0';
+    bmp_low[23] = '\x07';
+    const struct { const char* path; const std::string& bytes; const char* message; } cases[] = {
+        {"data/pics/huge.bmp", bmp, "Picture too large (12288 x 60000)"},
+        {"data/pics/huge.jpg", bmp, "Picture too large (12288 x 60000)"},
+        {"data/pics/wide.bmp", bmp_low, "Picture too large for its file (12288 x 2000 in 54 bytes)"},
+        {"data/pics/empty.tga", tga, "Picture too large for its file (16384 x 8192 in 18 bytes)"},
+        {"data/pics/empty_raw.TGA", tga_raw, "Picture too large for its file (16384 x 8192 in 18 bytes)"},
+    };
+    for (const auto& c : cases) {
+        write_file(c.path, c.bytes);
+        captured.clear();
+        const int before = texture_slots.count;
+        EXPECT_EQ(tex_load(c.path, 0), -1) << c.path;
+        EXPECT_EQ(captured, std::string("Error: Error loading '") + c.path + "': " + c.message + "\n");
+        EXPECT_EQ(texture_slots.count, before);
     }
 }
 

@@ -331,3 +331,25 @@ TEST_F(SndLayer, NegativeTimeAndNullStreamAreRefused) {
     EXPECT_FALSE(snd_stream_set_time(nullptr, 100));
     EXPECT_EQ(snd_get_error(), SND_ERR_NO_STREAM);
 }
+
+// Decoding ahead gives the file's samples in the mixer's format; formats the
+// chunk decoders do not take are refused with the mixer's text.
+TEST_F(SndLayer, DecodeGivesTheWholeMusic) {
+    std::vector<int16_t> mono = sound_test::tones({20}, 0.5);
+    std::string wav = sound_test::wav_bytes(mono);
+    Pcm pcm;
+    ASSERT_TRUE(snd_decode(wav.data(), wav.size(), pcm)) << snd_error_message();
+    EXPECT_EQ(pcm.rate, SND_RATE);
+    ASSERT_EQ(pcm.channels, 2);
+    ASSERT_EQ(pcm.frames(), mono.size());
+    for (size_t i = 0; i < mono.size(); i += 997) {
+        EXPECT_EQ(pcm.samples[2 * i], mono[i]);
+        EXPECT_EQ(pcm.samples[2 * i + 1], mono[i]);
+    }
+    const std::string text = "not music at all\n";
+    EXPECT_FALSE(snd_decode(text.data(), text.size(), pcm));
+    EXPECT_EQ(snd_get_error(), SND_ERR_FORMAT);
+    EXPECT_EQ(pcm.frames(), 0u);
+    EXPECT_FALSE(snd_decode(text.data(), 0, pcm));
+    EXPECT_EQ(snd_get_error(), SND_ERR_EMPTY);
+}

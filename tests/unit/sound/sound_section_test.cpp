@@ -215,3 +215,56 @@ TEST(SoundDetectorSettings, ParamsOrDefaults) {
         EXPECT_EQ(decay, c.decay) << c.count;
     }
 }
+
+namespace {
+// Silence with a short loud click every half second, starting at `first`.
+// 20 ms long: the detector's window is 1024 samples (23 ms), so at 25 frames
+// a second a shorter click could fall between two frames' windows.
+std::vector<int16_t> click_track(double seconds, double first) {
+    std::vector<int16_t> out(static_cast<size_t>(seconds * SND_RATE), 0);
+    for (double c = first; c < seconds; c += 0.5) {
+        size_t at = static_cast<size_t>(std::llround(c * SND_RATE));
+        for (size_t i = 0; i < 882 && at + i < out.size(); i++)  // 20 ms of a 2 kHz tone
+            out[at + i] = static_cast<int16_t>(30000 * std::sin(2 * PI * 2000.0 * i / SND_RATE));
+    }
+    return out;
+}
+}  // namespace
+
+// While recording, the detector hears the decoded music at each frame's demo
+// time: every click starts a beat on the first frame whose time is past it,
+// at any frame rate and however fast the frames are made.
+TEST_F(SoundSection, RecordedBeatsLandOnTheClickFrames) {
+    write("clicks.wav", wav_bytes(click_track(6.0, 0.25)));
+    strings({"clicks.wav"});
+    params({});
+    cfg.record = 1;
+    play_state = PLAY_PLAYING;
+    for (int fps : {25, 60}) {
+        SCOPED_TRACE(fps);
+        section_.type_state.reset();
+        section_.start = 1.0f;  // the music starts at demo time 1
+        sound_load();
+        ASSERT_EQ(captured, "");
+        ASSERT_GT(state()->pcm.frames(), 0u);
+        demo_time = 1.0f;
+        section_.run_time = 0;
+        sound_init();
+        std::vector<double> beats;  // demo times of frames where a beat starts
+        float last = 0.0f;
+        for (int k = 0; k < 6 * fps; k++) {
+            demo_time = static_cast<float>(1.0 + static_cast<double>(k) / fps);
+            time_step = 1.0f / fps;
+            sound_exec();
+            if (beat_level == 1.0f && last < 0.5f) beats.push_back(k / static_cast<double>(fps));
+            last = beat_level;
+        }
+        sound_end();
+        ASSERT_EQ(beats.size(), 12u) << testing::PrintToString(beats);
+        for (size_t i = 0; i < beats.size(); i++) {
+            const double click = 0.25 + 0.5 * i;  // music time of click i
+            EXPECT_GT(beats[i], click) << i;
+            EXPECT_LE(beats[i], click + 1.0 / fps + 1e-9) << i;
+        }
+    }
+}

@@ -118,3 +118,47 @@ TEST(SampleRing, IgnoresBadChannelCountsAndClears) {
     EXPECT_EQ(out[0], 0.0f);
     EXPECT_EQ(out[1], 0.0f);
 }
+
+// Decoded music and the live feed give the same spectrum for the same moment:
+// the 1024 samples ending at the demo time, mono by the same rule.
+TEST(SpectrumAt, MatchesTheLiveFeedOfTheSameSamples) {
+    Pcm pcm;
+    pcm.channels = 2;
+    pcm.rate = 44100;
+    for (int i = 0; i < 8000; i++) {
+        pcm.samples.push_back(static_cast<int16_t>(12000 * std::sin(i * 0.3)));
+        pcm.samples.push_back(static_cast<int16_t>((i * 7919) % 20000 - 10000));
+    }
+    SpectrumFft fft;
+    float live[SPECTRUM_BANDS], decoded[SPECTRUM_BANDS], samples[SPECTRUM_FFT_SIZE];
+    for (long long end : {1024LL, 3000LL, 8000LL}) {
+        SampleRing ring;
+        ring.write_s16(pcm.samples.data(), static_cast<size_t>(end), 2);
+        ring.latest(samples, SPECTRUM_FFT_SIZE);
+        fft.compute(samples, live);
+        // A moment inside the sample that follows the window.
+        spectrum_at(fft, pcm, (end + 0.25) / 44100.0, decoded);
+        for (int b = 0; b < SPECTRUM_BANDS; b++) ASSERT_EQ(decoded[b], live[b]) << "end " << end << " band " << b;
+    }
+}
+
+TEST(SpectrumAt, SilenceOutsideTheMusic) {
+    Pcm pcm;
+    pcm.channels = 1;
+    pcm.rate = 1000;
+    pcm.samples.assign(2000, 20000);  // two seconds of a loud constant
+    SpectrumFft fft;
+    float bands[SPECTRUM_BANDS];
+    struct Case {
+        double seconds;
+        bool silent;
+    } cases[] = {{-5.0, true}, {0.0, true}, {0.5, false}, {2.5, false}, {3.0, false}, {3.03, true},
+                 {1e300, true}, {NAN, true}};
+    for (const Case& c : cases) {
+        spectrum_at(fft, pcm, c.seconds, bands);
+        EXPECT_EQ(bands[0] == 0.0f, c.silent) << c.seconds;
+    }
+    Pcm empty;
+    spectrum_at(fft, empty, 1.0, bands);
+    EXPECT_EQ(*std::max_element(bands, bands + SPECTRUM_BANDS), 0.0f);
+}

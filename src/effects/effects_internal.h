@@ -1,0 +1,97 @@
+// Effect internals shared by the files of this folder only.
+#pragma once
+
+#include <GL/glew.h>  // first: GLEW before any GL header
+
+#include "effects/effects.h"
+#include "gfx/gfx.h"
+#include "spline/spline.h"
+
+// Progress of the current section through its span: run_time / duration, 0 at
+// its start and 1 at its end. A section of no duration counts as at its end.
+float effect_progress(const Section& s);
+inline float lerp(float a, float b, float p) { return a + (b - a) * p; }
+// A float param as a count, truncated toward zero; values outside the int
+// range (and NaN) read as 0.
+int param_int(float value);
+
+// The section's own blend, when it has one: GL_BLEND on with its factors.
+void effect_blend_apply(const Section& s);
+void effect_blend_release(const Section& s);
+
+// Radial quad of zoom z around the offset (ox, oy) from a viewport copy.
+void radial_quad(float z, float ox, float oy);
+// The radial iterations shared by efxRadialBlur and efxRadialGlow: each
+// enlarges the picture around (cx, cy) (from the viewport centre). The copy
+// goes into the texture bound on the active unit.
+void radial_iterations(int iterations, bool copy_each, float zoom, float cx, float cy);
+
+// A state record every effect with load checks carries: false after a refused
+// load (debug mode goes on), and the section then draws nothing.
+struct EffectState : TypeState {
+    bool valid = false;
+};
+
+// The current section's state, created if needed and marked valid when `ok`;
+// otherwise the load message is reported.
+template <class T>
+T* effect_load(bool ok, const char* message) {
+    T* st = section_state_make<T>();
+    st->valid = ok;
+    if (!ok) section_error("%s", message);
+    return st;
+}
+// The current section's state when its load succeeded, else null.
+template <class T>
+T* effect_state() {
+    T* st = section_state<T>();
+    return st && st->valid ? st : nullptr;
+}
+
+// The threshold colour and brighten count of the glow effects, from params
+// first .. first + 3.
+struct Threshold {
+    float red = 0, green = 0, blue = 0;
+    int count = 0;
+};
+Threshold threshold_params(const Section& s, int first);
+// Keeps the untouched frame in glow_texture, turns depth test off and
+// blending on, pushes the 0..1 view and extracts the bright parts in
+// screen_texture (left bound on unit 0).
+void glow_begin(const Threshold& t);
+// Adds the untouched frame over what was drawn, then restores the state
+// glow_begin changed.
+void glow_end();
+
+// Hooks, by family.
+void blackwhite_preload();
+void blackwhite_load();
+void blackwhite_exec();
+void color_load();
+void color_exec();
+void fader_load();
+void fader_exec();
+void inverse_exec();
+void fog_load();
+void fog_init();
+void fog_end();
+void viewport_load();
+void viewport_exec();
+void boxblur_load();
+void boxblur_exec();
+void glow_load();
+void glow_exec();
+void highpass_load();
+void highpass_exec();
+void radialblur_load();
+void radialblur_exec();
+void radialglow_load();
+void radialglow_exec();
+void accum_load();
+void accum_exec();
+void motionblur_load();
+void motionblur_init();
+void motionblur_exec();
+void motionblur_accum_load();
+void motionblur_accum_init();
+void motionblur_accum_exec();

@@ -1,0 +1,125 @@
+// efxGlow (bright parts extracted, blurred and added over the picture) and
+// efxHighPassFilter (the extraction alone, its threshold and strength from a
+// formula evaluated every frame).
+#include "effects/effects_internal.h"
+
+#include <cmath>
+
+#include "expr/expr.h"
+
+namespace {
+
+struct GlowState : EffectState {
+    Threshold threshold;
+    float blur = 0;
+};
+
+struct HighPassState : EffectState {
+    ExpressionHolder expression;
+    std::string text;  // as written, for the evaluation message
+    // The formula's results; a name it never assigns reads as 0.
+    double* red = nullptr;
+    double* green = nullptr;
+    double* blue = nullptr;
+    double* accum = nullptr;
+};
+
+double* result_slot(VariableList* list, const char* name) {
+    double* slot = nullptr;
+    if (!list) return nullptr;
+    if (valuelist_slot(list, name, &slot) != EXPR_OK) {
+        valuelist_set(list, name, 0.0);
+        valuelist_slot(list, name, &slot);
+    }
+    return slot;
+}
+
+// A formula result as the pass's count: truncated, 0 outside the int range.
+int accum_count(double value) {
+    if (!std::isfinite(value) || value <= -2147483648.0 || value >= 2147483648.0) return 0;
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+Threshold threshold_params(const Section& s, int first) {
+    Threshold t;
+    t.red = s.params[first];
+    t.green = s.params[first + 1];
+    t.blue = s.params[first + 2];
+    t.count = param_int(s.params[first + 3]);
+    return t;
+}
+
+void glow_begin(const Threshold& t) {
+    tex_bind(glow_texture);
+    rtt_copy();
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    ortho_push();
+    glow_pass(screen_texture, t.red, t.green, t.blue, t.count);
+}
+
+void glow_end() {
+    tex_bind(glow_texture);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glColor4f(1, 1, 1, 1);
+    draw_quad_rtt();
+    glClear(GL_DEPTH_BUFFER_BIT);
+    ortho_pop();
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void glow_load() {
+    const Section& s = *current_section;
+    GlowState* st = effect_load<GlowState>(s.param_count == 5, "5 params needed");
+    if (!st->valid) return;
+    st->threshold = threshold_params(s, 0);
+    st->blur = s.params[4];
+}
+
+void glow_exec() {
+    const GlowState* st = effect_state<GlowState>();
+    if (!st) return;
+    glow_begin(st->threshold);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    blur_pass(screen_texture, st->blur);
+    glow_end();
+}
+
+void highpass_load() {
+    const Section& s = *current_section;
+    HighPassState* st = effect_load<HighPassState>(s.string_count == 2, "2 strings needed");
+    if (!st->valid) return;
+    st->text = s.strings[0] + s.strings[1];
+    st->expression.text = st->text;
+    expression_compile(&st->expression);
+    // Created before the first evaluation so that unassigned results read 0.
+    VariableList* vars = st->expression.variables;
+    st->red = result_slot(vars, "red");
+    st->green = result_slot(vars, "green");
+    st->blue = result_slot(vars, "blue");
+    st->accum = result_slot(vars, "accum");
+}
+
+void highpass_exec() {
+    HighPassState* st = effect_state<HighPassState>();
+    if (!st) return;
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    ortho_push();
+    expression_set_engine_vars(&st->expression);
+    const int code = expr_holder_eval(&st->expression);
+    if (code != EXPR_OK) {
+        section_error("efxHighPassFilter: Expression evaluation Error (%d): %s", code, st->text.c_str());
+    }
+    const float red = st->red ? static_cast<float>(*st->red) : 0.0f;
+    const float green = st->green ? static_cast<float>(*st->green) : 0.0f;
+    const float blue = st->blue ? static_cast<float>(*st->blue) : 0.0f;
+    const int count = st->accum ? accum_count(*st->accum) : 0;
+    glow_pass(screen_texture, red, green, blue, count);
+    ortho_pop();
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+}

@@ -1,0 +1,166 @@
+// The shared passes: blur_pass (a separable blur whose tap distance doubles
+// every step) and glow_pass (threshold, then brighten), plus the radial quad
+// and iterations of the radial effects. Fixed-function multitexturing and
+// frame-buffer copies only.
+#include "effects/effects_internal.h"
+
+namespace {
+
+constexpr int BLUR_STEP_MAX = 64;
+
+// One blur quad for the offset (du, dv): unit 1 samples the copy shifted by
+// minus the offset, unit 0 with its lower-left corner moved by plus it.
+void blur_quad(float du, float dv) {
+    const float u = render_geometry.rttCoordU, v = render_geometry.rttCoordV;
+    glBegin(GL_QUADS);
+    glMultiTexCoord2fARB(GL_TEXTURE0_ARB, du, dv);
+    glMultiTexCoord2fARB(GL_TEXTURE1_ARB, -du, -dv);
+    glVertex2f(0, 0);
+    glMultiTexCoord2fARB(GL_TEXTURE0_ARB, u, dv);
+    glMultiTexCoord2fARB(GL_TEXTURE1_ARB, u - du, -dv);
+    glVertex2f(1, 0);
+    glMultiTexCoord2fARB(GL_TEXTURE0_ARB, u, v);
+    glMultiTexCoord2fARB(GL_TEXTURE1_ARB, u - du, v - dv);
+    glVertex2f(1, 1);
+    glMultiTexCoord2fARB(GL_TEXTURE0_ARB, du, v);
+    glMultiTexCoord2fARB(GL_TEXTURE1_ARB, -du, v - dv);
+    glVertex2f(0, 1);
+    glEnd();
+}
+
+// Binds `slot` on unit 1 as well: the bind cache knows one unit only.
+void bind_on_unit1(int slot) {
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    glClientActiveTextureARB(GL_TEXTURE1_ARB);
+    tex_reset_binding();
+    tex_bind(slot);
+}
+
+}  // namespace
+
+int blur_steps(float size, float* out, int max) {
+    int n = 0;
+    float s = 1.0f;
+    while (n < max) {
+        out[n++] = s;
+        if (!(size > s)) break;
+        s = 2.0f * s;
+        if (s > size) s = size;
+    }
+    return n;
+}
+
+void blur_pass(int slot, float size) {
+    float steps[BLUR_STEP_MAX];
+    const int count = blur_steps(size, steps, BLUR_STEP_MAX);
+
+    multitex_enable();
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    tex_bind(slot);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+
+    bind_on_unit1(slot);
+    const GLfloat half[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, half);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PREVIOUS_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB_ARB, GL_CONSTANT_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_INTERPOLATE_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA_ARB, GL_CONSTANT_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, GL_REPLACE);
+
+    glColor4f(1, 1, 1, 0.33f);
+    for (int i = 0; i < count; ++i) {
+        const float du = steps[i] / static_cast<float>(cfg.gl_rttWidth);
+        const float dv = steps[i] / static_cast<float>(cfg.gl_rttHeight);
+        rtt_copy();
+        blur_quad(du, 0);
+        rtt_copy();
+        blur_quad(0, dv);
+    }
+    multitex_disable();
+}
+
+void glow_pass(int slot, float red, float green, float blue, int count) {
+    // The frame minus the threshold colour, clamped at 0.
+    glDisable(GL_TEXTURE_2D);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glBlendEquationEXT(GL_FUNC_REVERSE_SUBTRACT_EXT);
+    glColor4f(red, green, blue, 0);
+    draw_quad();
+    glBlendEquationEXT(GL_FUNC_ADD_EXT);
+
+    multitex_enable();
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    tex_bind(slot);
+    rtt_copy();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+
+    bind_on_unit1(slot);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PREVIOUS_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_ADD);
+
+    // Each quad adds twice the copy, so the thresholded frame ends up times
+    // 1 + 2 x (count / 2), clamped at every addition.
+    glBlendFunc(GL_ONE, GL_ONE);
+    glColor4f(1, 1, 1, 1);
+    const float u = render_geometry.rttCoordU, v = render_geometry.rttCoordV;
+    const int quads = count > 0 ? count / 2 : 0;
+    glBegin(GL_QUADS);
+    for (int i = 0; i < quads; ++i) {
+        glMultiTexCoord2fARB(GL_TEXTURE0_ARB, 0, 0);
+        glMultiTexCoord2fARB(GL_TEXTURE1_ARB, 0, 0);
+        glVertex2f(0, 0);
+        glMultiTexCoord2fARB(GL_TEXTURE0_ARB, u, 0);
+        glMultiTexCoord2fARB(GL_TEXTURE1_ARB, u, 0);
+        glVertex2f(1, 0);
+        glMultiTexCoord2fARB(GL_TEXTURE0_ARB, u, v);
+        glMultiTexCoord2fARB(GL_TEXTURE1_ARB, u, v);
+        glVertex2f(1, 1);
+        glMultiTexCoord2fARB(GL_TEXTURE0_ARB, 0, v);
+        glMultiTexCoord2fARB(GL_TEXTURE1_ARB, 0, v);
+        glVertex2f(0, 1);
+    }
+    glEnd();
+    multitex_disable();
+    // The slot stays bound on unit 0 with GL_REPLACE for the radial layers.
+    tex_bind(slot);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+}
+
+void radial_quad(float z, float ox, float oy) {
+    const float u = render_geometry.rttCoordU, v = render_geometry.rttCoordV;
+    glTexCoord2f(ox, v + oy);
+    glVertex2f(-z, 1 + z);
+    glTexCoord2f(ox, oy);
+    glVertex2f(-z, -z);
+    glTexCoord2f(u + ox, oy);
+    glVertex2f(1 + z, -z);
+    glTexCoord2f(u + ox, v + oy);
+    glVertex2f(1 + z, 1 + z);
+}
+
+void radial_iterations(int iterations, bool copy_each, float zoom, float cx, float cy) {
+    if (iterations <= 0) return;
+    const float n = static_cast<float>(iterations);
+    if (!copy_each) {
+        rtt_copy();
+        glBegin(GL_QUADS);
+    }
+    for (int i = 0; i < iterations; ++i) {
+        const float fi = static_cast<float>(i);
+        const float z = zoom * fi * (fi / n);
+        if (copy_each) {
+            rtt_copy();
+            glBegin(GL_QUADS);
+        }
+        radial_quad(z, cx * z, cy * z);
+        if (copy_each) glEnd();
+    }
+    if (!copy_each) glEnd();
+}

@@ -1,0 +1,42 @@
+// Loading scenes for the engine: the file through the data-file layer (plain
+// folder or archive), then the pure readers and preparation; shared scenes
+// come from the engine's cache while the demo loads. Scenes live until exit.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/config.h"
+#include "core/files.h"
+#include "core/log.h"
+#include "scene3d/scene.h"
+
+namespace {
+
+struct SceneStore {
+    SceneCache cache;
+    std::vector<std::unique_ptr<Scene>> scenes;  // every scene loaded, kept until exit
+};
+
+SceneStore& store() {
+    static SceneStore s;
+    return s;
+}
+
+}  // namespace
+
+SceneCache& scene_cache() { return store().cache; }
+
+Scene* scene_load(const char* name, int shared) {
+    const bool cached = play_state == 0 && shared == 1;
+    if (cached)
+        if (Scene* hit = store().cache.find(name)) return hit;
+    std::string bytes;
+    if (!data_file_read(name, bytes)) return nullptr;
+    std::unique_ptr<Scene> scene = scene_from_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!scene) return nullptr;
+    Scene* result = scene.get();
+    store().scenes.push_back(std::move(scene));
+    if (cached && !store().cache.add(name, result))
+        log_error("Too many 3ds scenes. Only %i simultaneous scenes are supported.", SCENE_CACHE_SIZE);
+    return result;
+}

@@ -1,0 +1,5 @@
+vantor_fuzz_target(formula LIBS vantor_expr)
+target_compile_options(fuzz_replay_formula PRIVATE -ffp-contract=off)
+if(TARGET fuzz_formula)
+  target_compile_options(fuzz_formula PRIVATE -ffp-contract=off)
+endif()

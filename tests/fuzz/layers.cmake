@@ -1,0 +1,1 @@
+vantor_fuzz_target(layers LIBS vantor_layer_script)

@@ -1,0 +1,1 @@
+vantor_fuzz_target(picture LIBS vantor_all)

@@ -1,0 +1,1 @@
+vantor_fuzz_target(remote LIBS vantor_remote_protocol)

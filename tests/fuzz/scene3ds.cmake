@@ -1,0 +1,1 @@
+vantor_fuzz_target(scene3ds LIBS vantor_scene3d)

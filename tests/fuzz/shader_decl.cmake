@@ -1,0 +1,1 @@
+vantor_fuzz_target(shader_decl LIBS vantor_shader_table)

@@ -1,0 +1,207 @@
+// GLSL programs bound by glslshaderbind, run headless under llvmpipe: colours
+// from formulas, samplers on buffers and pictures, and the driver's messages.
+// Default window 640 x 480; panoramic: viewport 640 x 360 at rows 60..419.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness/debug_run.h"
+#include "harness/harness.h"
+
+using harness::BLACK;
+using harness::BLUE;
+using harness::GREEN;
+using harness::Image;
+using harness::near;
+using harness::Production;
+using harness::RED;
+using harness::Rgba;
+using harness::RunResult;
+using harness::WHITE;
+
+namespace {
+
+const Rgba MAGENTA{255, 0, 255, 255};
+
+const char* const VERTEX = "void main() {\n  gl_TexCoord[0] = gl_MultiTexCoord0;\n  gl_Position = ftransform();\n}\n";
+
+void production(Production& p, const std::string& sections, const std::string& config = "") {
+    p.loading_section();
+    p.font();
+    p.write("main.dsq", "demo_end 0.3\nrecord 1\nrecord_fps 10\nsound 0\n" + config + sections);
+}
+
+RunResult run_ok(const Production& p) {
+    RunResult r = p.run();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(r.frames.empty());
+    return r;
+}
+
+std::string bind(int layer, const std::string& vertex, const std::string& fragment,
+                 const std::string& declarations = "") {
+    return "[glslshaderbind]\nstart 0\nend 10\nlayer " + std::to_string(layer) + "\nstring " + vertex +
+           "\nstring " + fragment + "\n" + declarations;
+}
+
+std::string background(int layer, const std::string& picture) {
+    return "[background]\nstart 0\nend 10\nlayer " + std::to_string(layer) + "\nstring " + picture + "\n";
+}
+
+Rgba quadrant(int x, int y, int w, int h) {
+    if (y < h / 2) return x < w / 2 ? RED : GREEN;
+    return x < w / 2 ? BLUE : WHITE;
+}
+
+}  // namespace
+
+TEST(Shaders, UniformsFromFormulasColourWhatLaterSectionsDraw) {
+    // amount's formula never sets v1, which stays 0; level sends 0.25.
+    Production p;
+    p.write("fx/v.vert", VERTEX);
+    p.write("fx/f.frag",
+            "uniform vec4 tint;\nuniform float amount;\nuniform float level;\n"
+            "void main() { gl_FragColor = vec4(tint.r, tint.g, amount + level, tint.a); }\n");
+    p.solid("pic.tga", 8, 8, WHITE);
+    p.solid("top.tga", 8, 4, WHITE);
+    production(p, bind(1, "fx/v.vert", "fx/f.frag",
+                       "string vec4 tint v1=1;v2=0.5;v3=1;v4=1;\nstring float amount 0.5;\n"
+                       "string float level v1=0.25;\n") +
+                      background(2, "pic.tga") + "[glslshaderunbind]\nstart 0\nend 10\nlayer 3\n" +
+                      "[image2D]\nstart 0\nend 10\nlayer 4\nstring top.tga\n");
+    RunResult r = run_ok(p);
+    const Image f = r.frame(r.frames.size() - 1);
+    const Rgba shaded{255, 128, 64, 255};
+    EXPECT_TRUE(near(f, 20, 80, shaded, 3));
+    EXPECT_TRUE(near(f, 620, 400, shaded, 3));
+    // After the unbind the fixed pipeline draws the white picture again.
+    EXPECT_TRUE(near(f, 320, 240, WHITE, 3));
+    EXPECT_TRUE(near(f, 320, 30, BLACK, 0));
+}
+
+TEST(Shaders, SamplersReadBuffersAndPicturesOnUnitsFromTheLastDeclaredDown) {
+    // rtt7 holds the quadrant picture; the shader samples it near its lower left
+    // corner (blue) and one-colour pictures on units 0, 1 and 3. Unit 0 is
+    // also where the next section binds its own picture: the background's
+    // quadrants, red at that corner, like r.tga.
+    Production p;
+    p.write("v.vert", VERTEX);
+    p.write("f.frag",
+            "uniform sampler2D scene;\nuniform sampler2D s0;\nuniform sampler2D s1;\nuniform sampler2D s2;\n"
+            "void main() {\n"
+            "  vec2 c = vec2(0.05, 0.05);\n"
+            "  gl_FragColor = vec4(texture2D(s0, c).r, texture2D(s1, c).g,\n"
+            "                      texture2D(s2, c).b * texture2D(scene, c).b, 1.0);\n"
+            "}\n");
+    p.picture("quad.tga", 64, 64, [](int x, int y) { return quadrant(x, y, 64, 64); });
+    p.solid("r.tga", 4, 4, RED);
+    p.solid("g.tga", 4, 4, GREEN);
+    p.solid("b.tga", 4, 4, BLUE);
+    p.solid("m.tga", 8, 4, MAGENTA);
+    production(p, background(1, "quad.tga") + "[saveBuffer]\nstart 0\nend 10\nlayer 2\nparam 7 1 1\n" +
+                      bind(3, "v.vert", "f.frag",
+                           "string sampler2D s0 r.tga\nstring sampler2D s1 g.tga\n"
+                           "string sampler2D scene rtt7\nstring sampler2D s2 b.tga\n") +
+                      background(4, "quad.tga") + "[glslshaderunbind]\nstart 0\nend 10\nlayer 5\n" +
+                      "[image2D]\nstart 0\nend 10\nlayer 6\nstring m.tga\n");
+    RunResult r = run_ok(p);
+    const Image f = r.frame(r.frames.size() - 1);
+    // Red and green from units 0 and 1, blue where both the buffer and unit 2
+    // are blue: white. A sampler on a wrong unit or buffer misses its colour.
+    EXPECT_TRUE(near(f, 20, 80, WHITE, 3));
+    EXPECT_TRUE(near(f, 620, 400, WHITE, 3));
+    // Unit 0 is active afterwards: the fixed pipeline's picture shows.
+    EXPECT_TRUE(near(f, 320, 240, MAGENTA, 3));
+}
+
+TEST(Shaders, DriverLogsAndMissingUniformsEndTheRunWithTheirMessages) {
+    struct Case {
+        const char* name;
+        std::string vertex, fragment, declarations;
+        std::string message;  // start of the error output
+        std::string log_word; // a word the driver's log must bring along ("" for none)
+    };
+    const std::string plain = "void main() { gl_FragColor = vec4(1.0); }\n";
+    const Case cases[] = {
+        {"vertex", "void main() { gl_Position = undefined_thing; }\n", plain, "",
+         "Error: glslshad_upload: Error compiling Vertex Shader 'v.vert': ", "undefined_thing"},
+        {"fragment", VERTEX, "void main() { gl_FragColor = nope; }\n", "",
+         "Error: glslshad_upload: Error compiling Fragment Shader 'f.frag': ", "nope"},
+        {"link", VERTEX, "void helper() {}\n", "", "Error: GLSL: Error Linking Shaders [v:'v.vert'] [f: 'f.frag'] : ",
+         "main"},
+        {"uniform", VERTEX, plain, "string float unused v1=1;\n",
+         "Error: GLSL: UNIFORM variable [unused] not found in shaders! Check shaders: Vert [v.vert] and Frag "
+         "[f.frag]\n",
+         ""},
+        {"rtt", VERTEX, "uniform sampler2D t;\nvoid main() { gl_FragColor = texture2D(t, vec2(0.5)); }\n",
+         "string sampler2D t rttA\n",
+         "Error: glslshaderbind (1, 0.000000 -> 10.000000): Buffer not correct, it should be 'rttX', where X=>0 "
+         "and X<=9, you choosed: rttA\n",
+         ""},
+        {"strings", VERTEX, plain, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Production p;
+        p.write("v.vert", c.vertex);
+        p.write("f.frag", c.fragment);
+        if (std::string(c.name) == "strings") {
+            production(p, "[glslshaderbind]\nstart 0\nend 10\nlayer 1\nstring v.vert\n");
+        } else {
+            production(p, bind(1, "v.vert", "f.frag", c.declarations));
+        }
+        const std::string message = std::string(c.name) == "strings"
+                                        ? "Error: glslshaderbind (1, 0.000000 -> 10.000000): At least 2 strings are "
+                                          "needed: vertex and fragment shader files\n"
+                                        : c.message;
+        RunResult r = p.run();
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err.rfind(message, 0), 0u) << r.err;
+        if (!c.log_word.empty()) {
+            EXPECT_NE(r.err.find(c.log_word, message.size()), std::string::npos) << r.err;
+        }
+        if (message.back() == '\n') {
+            EXPECT_EQ(r.err, message);
+        }
+    }
+}
+
+TEST(Shaders, BadInputInDebugModeLeavesTheSectionWithoutWhatFailed) {
+    // Debug mode: every message is printed and the demo runs on. The one good
+    // declaration still colours the picture.
+    Production p;
+    p.write("v.vert", VERTEX);
+    p.write("f.frag",
+            "uniform vec4 tint;\nuniform sampler2D t;\n"
+            "void main() { gl_FragColor = tint + texture2D(t, vec2(0.5)) * 0.0; }\n");
+    p.write("empty.frag", "");
+    p.write("bin.frag", std::string("\x7f" "ELF\0\x01\x02\xff", 8));
+    p.solid("pic.tga", 8, 8, WHITE);
+    const std::string long_value = "v1=" + std::string(200, '1') + ";";
+    production(p,
+               bind(1, "v.vert", "f.frag",
+                    "string vec4 tint v1=0;v2=1;v3=0;v4=1;\nstring float\nstring float onlyname\n"
+                    "string vec4 tint2 " + long_value + "\nstring sampler2D t rtt-\nstring vec4 bad v1=(;\n"
+                    "string mat4 m whatever\n") +
+                   bind(2, "missing.vert", "f.frag") + background(3, "pic.tga") +
+                   "[glslshaderbind]\nstart 0\nend 10\nlayer 4\nstring v.vert\nstring empty.frag\n"
+                   "[glslshaderbind]\nstart 0\nend 10\nlayer 5\nstring v.vert\nstring bin.frag\n",
+               "debug 1\n");
+    RunResult r = harness::run_debug(p, 4, 90);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_FALSE(r.frames.empty());
+    for (const char* message :
+         {"glslshaderbind: declaration 'float' needs three words: type, name and value",
+          "glslshaderbind: declaration 'float onlyname' needs three words: type, name and value",
+          "Buffer not correct, it should be 'rttX', where X=>0 and X<=9, you choosed: rtt-",
+          "Expression Parse Error", "glslshad_load: Cannot read shader file 'missing.vert'",
+          "Error compiling Fragment Shader 'empty.frag'", "Error compiling Fragment Shader 'bin.frag'",
+          "UNIFORM variable [tint2] not found"}) {
+        EXPECT_NE(r.err.find(message), std::string::npos) << message << "\n" << r.err;
+    }
+    EXPECT_NE(r.out.find("Trace: glslshaderbind: string_type [mat4], string_name [m], string_value [whatever]"),
+              std::string::npos);
+    const Image f = r.frame(r.frames.size() - 1);
+    EXPECT_TRUE(near(f, 320, 240, GREEN, 3));
+}

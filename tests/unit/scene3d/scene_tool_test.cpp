@@ -1,0 +1,85 @@
+// vantor-scene, run as a user would: JSON that parses and agrees with the
+// library, the summary's first line, and the refusal of what is not a scene.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "scene_bytes.h"
+
+namespace {
+
+struct ToolRun {
+    std::string out;
+    int status;
+};
+
+ToolRun run(const std::string& command) {
+    ToolRun r{"", -1};
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string data(const char* name) { return std::string(VANTOR_SCENE_DATA) + "/" + name; }
+
+// Checks the JSON with Python's parser and prints the requested fields, one per line.
+ToolRun json_fields(const char* file, const char* expression) {
+    return run(std::string(VANTOR_SCENE_TOOL) + " --json '" + data(file) +
+               "' | python3 -c \"import json, sys; d = json.load(sys.stdin); print(" + expression + ")\"");
+}
+
+TEST(SceneTool, JsonAgreesWithTheLibrary) {
+    std::ifstream in(data("cubes_with_alpha.3DS"), std::ios::binary);
+    Bytes b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto s = scene_from_bytes(reinterpret_cast<const uint8_t*>(b.data()), b.size());
+    ASSERT_NE(s, nullptr);
+    double x = 0, ny = 0;
+    for (const Vertex& v : s->objects[2].vertices) {
+        x += v.pos[0];
+        ny += v.normal[1];
+    }
+    ToolRun r = json_fields("cubes_with_alpha.3DS",
+                            "d['kind'], len(d['objects']), sum(o['vertices'] for o in d['objects']), "
+                            "d['transparent_objects'], [m['name'] for m in d['materials']].index('Transparent'), "
+                            "'%.6f %.6f' % (d['objects'][2]['position_sum'][0], d['objects'][2]['normal_sum'][1])");
+    char expect[200];
+    std::snprintf(expect, sizeof expect, "3ds 5 130 1 %d %.6f %.6f\n",
+                  [&] {
+                      for (int i = 0; i < s->material_count(); i++)
+                          if (s->materials[i]->name == "Transparent") return i;
+                      return -1;
+                  }(),
+                  x, ny);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, expect);
+
+    r = json_fields("rifle.lwo", "d['kind'], d['objects'][0]['faces'], d['objects'][0]['uv_sets'], d['materials'][0]['map']");
+    EXPECT_EQ(r.out, "lwo2 572 2 ../../3DS/m_rifl.bmp\n");
+    r = json_fields("CameraRollAnimWithChildObject.3ds", "d['objects'][1]['bbox'], d['materials']");
+    EXPECT_EQ(r.out, "None []\n");  // the camera has no vertices
+}
+
+TEST(SceneTool, SummaryAndRefusal) {
+    ToolRun r = run(std::string(VANTOR_SCENE_TOOL) + " '" + data("cratejump.3ds") + "' 2>&1");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+              data("cratejump.3ds") + ": 3DS scene, 1 objects, 174 vertices, 340 faces (16 transparent), 3 materials");
+    r = run(std::string(VANTOR_SCENE_TOOL) + " --json '" + data("lwob_ConcavePolygon.lwo") + "' 2>&1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "cannot read scene '" + data("lwob_ConcavePolygon.lwo") + "'\n");
+    r = run(std::string(VANTOR_SCENE_TOOL) + " /nonexistent/x.3ds 2>&1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "cannot read scene '/nonexistent/x.3ds'\n");
+    EXPECT_EQ(run(std::string(VANTOR_SCENE_TOOL) + " 2>/dev/null").status, 2);
+}
+
+}  // namespace
