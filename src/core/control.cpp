@@ -6,10 +6,42 @@
 #include <cstdio>
 
 #include "core/core.h"
-#include "core/keys.h"
 #include "gfx/gfx.h"
 #include "remote/remote.h"
 #include "sound/sound.h"
+
+// The key codes are the window system's scancodes.
+namespace {
+struct KeyPair {
+    int code, scancode;
+};
+constexpr KeyPair key_pairs[] = {
+    {KEY_ESCAPE, SDL_SCANCODE_ESCAPE},
+    {KEY_RETURN, SDL_SCANCODE_RETURN},
+    {KEY_SPACE, SDL_SCANCODE_SPACE},
+    {KEY_F1, SDL_SCANCODE_F1},
+    {KEY_F2, SDL_SCANCODE_F2},
+    {KEY_F3, SDL_SCANCODE_F3},
+    {KEY_LALT, SDL_SCANCODE_LALT},
+    {KEY_LSHIFT, SDL_SCANCODE_LSHIFT},
+    {KEY_LCTRL, SDL_SCANCODE_LCTRL},
+    {KEY_UP, SDL_SCANCODE_UP},
+    {KEY_DOWN, SDL_SCANCODE_DOWN},
+    {KEY_LEFT, SDL_SCANCODE_LEFT},
+    {KEY_RIGHT, SDL_SCANCODE_RIGHT},
+    {key_letter('a'), SDL_SCANCODE_A},
+    {key_letter('z'), SDL_SCANCODE_Z},
+    {key_digit('1'), SDL_SCANCODE_1},
+    {key_digit('9'), SDL_SCANCODE_9},
+    {key_digit('0'), SDL_SCANCODE_0},
+};
+constexpr bool key_codes_match() {
+    for (const KeyPair& p : key_pairs)
+        if (p.code != p.scancode) return false;
+    return true;
+}
+static_assert(key_codes_match(), "key codes follow SDL's scancodes");
+}  // namespace
 
 namespace {
 

@@ -10,8 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/core.h"
-#include "core/datafile.h"
+#include "core/files.h"
 
 namespace {
 zzip_strings_t archive_endings[] = {"", ".dat", ".DAT", ".zip", ".ZIP", nullptr};
@@ -146,3 +145,22 @@ std::vector<std::string> data_dir_list(const char* path, bool* opened) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// ---------------------------------------------------------------------------
+// Line reader
+// ---------------------------------------------------------------------------
+
+char* file_read_line(char* buffer, int size, ZZIP_FILE* file) {
+    // With room for no character the caller could never advance through the file.
+    if (!buffer || !file || size < 2) return nullptr;
+    int stored = 0;
+    while (stored < size - 1) {
+        char c;
+        if (zzip_read(file, &c, 1) != 1) break;
+        buffer[stored++] = c;
+        if (c == '\n' || c == '\r') break;
+    }
+    buffer[stored] = '\0';
+    return stored > 0 ? buffer : nullptr;
+}
+

@@ -1,24 +1,11 @@
-// The engine's assembly of the section types from every subsystem.
-#include "core/core.h"
-#include "core/types.h"
-#include "effects/distortions.h"
-#include "effects/effects.h"
-#include "gfx/gfx.h"
-#include "images/images.h"
-#include "scene3d/scene3d.h"
-#include "shaders/shaders.h"
-#include "sound/sound.h"
+// The engine's assembly of the section types from every subsystem's list. The
+// lists themselves are gathered by the build (engine_type_lists, generated
+// from each folder's vantor_types_library declaration), so the core names no
+// subsystem here.
+#include "core/engine.h"
 
 void engine_types_register() {
-    const SectionTypeList lists[] = {
-        core_section_types(),
-        gfx_section_types(),
-        distortion_section_types(),
-        effects_section_types(),
-        images_section_types(),
-        scene3d_section_types(),
-        shaders_section_types(),
-        sound_section_types(),
-    };
-    section_types_assemble(lists, static_cast<int>(sizeof lists / sizeof lists[0]));
+    SectionTypeList lists[ENGINE_TYPE_LISTS_MAX];
+    const int count = engine_type_lists(lists, ENGINE_TYPE_LISTS_MAX);
+    section_types_assemble(lists, count);
 }

@@ -1,12 +1,10 @@
-// The engine's spine: command line, kernel variables and configuration keys,
-// start-up and orderly shutdown, and the plain whole-file reader.
+// The engine's spine: command line, start-up and orderly shutdown.
 #include <SDL2/SDL.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,97 +15,12 @@
 #include "sound/sound.h"
 
 // ===========================================================================
-// Kernel variables
-// ===========================================================================
-
-Config cfg;
-
-int arg_count = 0;
-char** arg_vector = nullptr;
-std::string data_folder = ".";
-int play_state = PLAY_LOADING;
-float demo_time = 0.0f;
-float time_step = 0.0f;
-float frame_duration = 0.0f;
-unsigned frame_count = 0;
-float fps_average = 0.0f;
-bool quit_requested = false;
-float bench_score = 0.0f;
-bool keys_down[KEY_COUNT] = {};
-int mouse_offset_x = 0, mouse_offset_y = 0;
-uint8_t mouse_buttons = 0;
-int load_preload_total = 0, load_section_total = 0, load_done = 0;
-
-const ConfigKey config_keys[CONFIG_KEY_COUNT] = {
-    {"demo_name", CONFIG_STRING, &cfg.demo_name},
-    {"config_dialog", CONFIG_INT, &cfg.config_dialog},
-    {"fps", CONFIG_INT, &cfg.fps},
-    {"timing", CONFIG_INT, &cfg.timing},
-    {"debug", CONFIG_INT, &cfg.debug},
-    {"record", CONFIG_INT, &cfg.record},
-    {"record_fps", CONFIG_FLOAT, &cfg.record_fps},
-    {"compress_tga", CONFIG_INT, &cfg.compress_tga},
-    {"loop", CONFIG_INT, &cfg.loop},
-    {"sound", CONFIG_INT, &cfg.sound},
-    {"bpm", CONFIG_FLOAT, &cfg.bpm},
-    {"bench", CONFIG_INT, &cfg.bench},
-    {"demo_start", CONFIG_FLOAT, &cfg.demo_start},
-    {"demo_end", CONFIG_FLOAT, &cfg.demo_end},
-    {"slave", CONFIG_INT, &cfg.slave},
-    {"gl_fullscreen", CONFIG_INT, &cfg.gl_fullscreen},
-    {"gl_panoramic", CONFIG_INT, &cfg.gl_panoramic},
-    {"gl_info", CONFIG_INT, &cfg.gl_info},
-    {"gl_width", CONFIG_INT, &cfg.gl_width},
-    {"gl_height", CONFIG_INT, &cfg.gl_height},
-    {"gl_bpp", CONFIG_INT, &cfg.gl_bpp},
-    {"gl_zbuffer", CONFIG_INT, &cfg.gl_zbuffer},
-    {"gl_stencil", CONFIG_INT, &cfg.gl_stencil},
-    {"gl_accum", CONFIG_INT, &cfg.gl_accum},
-    {"gl_multisampling", CONFIG_INT, &cfg.gl_multisampling},
-    {"gl_rttWidth", CONFIG_INT, &cfg.gl_rttWidth},
-    {"gl_rttHeight", CONFIG_INT, &cfg.gl_rttHeight},
-    {"gl_lowquality", CONFIG_INT, &cfg.gl_lowquality},
-    {"gl_gamma", CONFIG_FLOAT, &cfg.gl_gamma},
-    {"texture_detail", CONFIG_INT, &cfg.texture_detail},
-    {"slave_address", CONFIG_STRING, &cfg.slave_address},
-    {"slave_port", CONFIG_INT, &cfg.slave_port},
-    {"texture_compression", CONFIG_INT, &cfg.texture_compression},
-};
-
-int config_key_find(const char* name) {
-    for (int i = 0; i < CONFIG_KEY_COUNT; i++) {
-        if (strcasecmp(config_keys[i].name, name) == 0) return i;
-    }
-    return -1;
-}
-
-bool config_set(const char* key, const char* value) {
-    int i = config_key_find(key);
-    if (i < 0) return false;
-    const ConfigKey& k = config_keys[i];
-    switch (k.type) {
-        case CONFIG_INT: {
-            int v;
-            if (sscanf(value, "%d", &v) == 1) *static_cast<int*>(k.variable) = v;
-            break;
-        }
-        case CONFIG_FLOAT: {
-            float v;
-            if (sscanf(value, "%f", &v) == 1) *static_cast<float*>(k.variable) = v;
-            break;
-        }
-        default:
-            *static_cast<std::string*>(k.variable) = value;
-            break;
-    }
-    return true;
-}
-
-// ===========================================================================
 // Start-up
 // ===========================================================================
 
 namespace {
+// Fatal errors shut the engine down before they are printed.
+const bool shutdown_registered = (log_set_engine_shutdown(engine_shutdown), true);
 bool video_up = false;
 bool events_up = false;
 bool sound_up = false;
@@ -183,6 +96,7 @@ void engine_init() {
         engine_shutdown();
         exit(1);
     }
+    if (gl_state_guard_install()) log_trace("GL state guard on\n");
     // The event queue: SDL's own, fed by its timer and event threads and by the
     // network listener.
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
@@ -263,49 +177,3 @@ int vantor_main(int argc, char** argv) {
     return 0;
 }
 
-// ===========================================================================
-// Plain files
-// ===========================================================================
-
-namespace {
-
-// Opens a plain file and measures it by seeking to its end; logs and gives
-// null when it cannot be opened or measured (a folder opens but has no size).
-FILE* open_measured(const char* path, long& size) {
-    FILE* f = fopen(path, "rb");
-    size = -1;
-    if (f && fseek(f, 0, SEEK_END) == 0) size = ftell(f);
-    if (!f || size < 0) {
-        if (f) fclose(f);
-        log_error("loadFile: File error: '%s'", path);
-        return nullptr;
-    }
-    return f;
-}
-
-}  // namespace
-
-char* loadFile(const char* path, long* size_out) {
-    long size;
-    FILE* f = open_measured(path, size);
-    if (!f) return nullptr;
-    fseek(f, 0, SEEK_SET);
-    char* buffer = static_cast<char*>(calloc(static_cast<size_t>(size) + 1, 1));
-    if (!buffer) {
-        fclose(f);
-        log_error("loadFile: Memory error");
-        return nullptr;
-    }
-    size_t got = fread(buffer, 1, static_cast<size_t>(size), f);
-    fclose(f);
-    if (got != static_cast<size_t>(size)) log_error("loadFile: Reading error");
-    if (size_out) *size_out = static_cast<long>(got);
-    return buffer;
-}
-
-long file_size(const char* path) {
-    long size;
-    FILE* f = open_measured(path, size);
-    if (f) fclose(f);
-    return size;
-}

@@ -33,6 +33,20 @@ void loading_step(Section* loading) {
 
 }  // namespace
 
+int placeholder_types_report() {
+    bool reported[SECTION_TYPE_COUNT] = {};
+    int count = 0;
+    for (const Section* s = ready_queue; s; s = s->queue_next) {
+        if (s->type < 0 || s->type >= SECTION_TYPE_COUNT || reported[s->type]) continue;
+        const SectionType& t = section_types[s->type];
+        if (t.preload || t.load || t.init || t.exec || t.end) continue;
+        reported[s->type] = true;
+        count++;
+        log_warning("%s: section type not available in this build", SECTION_TYPE_NAMES[s->type]);
+    }
+    return count;
+}
+
 bool section_in_played_window(const Section& s) {
     if (cfg.slave == 1) return true;
     return (cfg.demo_end > s.start || cfg.demo_end == 0) && cfg.demo_start < s.end;
@@ -69,13 +83,15 @@ void loader_run() {
         ready_queue_insert(s);
     }
 
+    // Sections of a type this build lacks play as nothing; say so once per type.
+    placeholder_types_report();
+
     load_preload_total += SECTION_TYPE_COUNT - 1;
     log_raw("loading: build ready queue, %.2f seconds\n", seconds_since(t0));
     log_raw("loading: %d sections to be preloaded\n", load_preload_total);
 
     for (int type = 1; type < SECTION_TYPE_COUNT; type++) {
-        current_section = loading;
-        if (section_types[type].preload) section_types[type].preload();
+        section_hook_run(section_types[type].preload, loading, type, HOOK_PRELOAD);
         load_done++;
         loading_step(loading);
     }

@@ -6,7 +6,6 @@
 //   frame corners; 16: frame line width as a fraction of gl_width.
 #include <GL/glew.h>
 
-#include "core/core.h"
 #include "core/types.h"
 #include "gfx/gfx.h"
 
@@ -69,6 +68,9 @@ void loading_exec() {
     const float* p = state->params;
     const float f = loading_progress(load_done, load_preload_total, load_section_total);
 
+    // Everything set here is put back afterwards: colour, blend function, line
+    // width, the enables, the clear colour.
+    glPushAttrib(GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_LINE_BIT | GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
@@ -114,5 +116,6 @@ void loading_exec() {
     ortho_pop();
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
+    glPopAttrib();
     frame_present();
 }

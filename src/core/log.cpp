@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/core.h"
+#include "core/config.h"
+#include "core/log.h"
+#include "core/section.h"
 
 const char* const LOG_SEPARATOR =
     "============================================================\n";
@@ -11,6 +13,7 @@ const char* const LOG_SEPARATOR =
 namespace {
 
 LogSinks sinks;
+void (*engine_shutdown_sink)() = nullptr;
 
 void default_write(LogStream stream, const char* text) {
     FILE* f = stream == LOG_STDERR ? stderr : stdout;
@@ -44,7 +47,13 @@ void print_line(LogStream stream, const char* line_format, const char* message) 
 }
 
 void error_message(const char* message) {
-    if (!cfg.debug) (sinks.shutdown ? sinks.shutdown : engine_shutdown)();
+    if (!cfg.debug) {
+        if (sinks.shutdown) {
+            sinks.shutdown();
+        } else if (engine_shutdown_sink) {
+            engine_shutdown_sink();
+        }
+    }
     print_line(LOG_STDERR, "Error: %s\n", message);
     if (!cfg.debug) {
         if (sinks.fatal) {
@@ -58,6 +67,8 @@ void error_message(const char* message) {
 }  // namespace
 
 void log_set_sinks(const LogSinks& s) { sinks = s; }
+
+void log_set_engine_shutdown(void (*shutdown)()) { engine_shutdown_sink = shutdown; }
 
 void log_error(const char* format, ...) {
     FORMAT_MESSAGE(msg, format);

@@ -6,7 +6,7 @@
 
 #include "core/core.h"
 #include "gfx/gfx.h"
-#include "sound/snd.h"
+#include "sound/sound.h"
 
 Font hud_font;
 

@@ -6,7 +6,6 @@
 //   wrapped params. Splines are shared with the wrapped section.
 #include <cmath>
 
-#include "core/core.h"
 #include "core/types.h"
 
 void repeat_timer_init(RepeatTimer& t, float outer_start, float now) {
@@ -140,7 +139,8 @@ void efxrepeat_end() {
 SectionTypeList core_section_types() {
     static const SectionType types[] = {
         {"loading", nullptr, loading_load, nullptr, loading_exec, nullptr},
-        {"efxRepeat", nullptr, efxrepeat_load, efxrepeat_init, efxrepeat_exec, efxrepeat_end},
+        // The wrapped section's hooks are checked as its own type's.
+        {"efxRepeat", nullptr, efxrepeat_load, efxrepeat_init, efxrepeat_exec, efxrepeat_end, LEAVES_ANY},
     };
     return {types, 2};
 }

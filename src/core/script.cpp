@@ -1,14 +1,15 @@
-// Script files: discovery below the data folder and the line parser that turns
-// configuration lines into keys and section blocks into sections.
+// The script parser: configuration lines become keys, section blocks become
+// sections. Pure: the text comes from the caller (core/files.h reads files).
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "core/core.h"
-#include "core/datafile.h"
+#include "core/config.h"
+#include "core/log.h"
+#include "core/script.h"
+#include "core/section.h"
 
 const NameValue blend_factor_names[15] = {
     {"ZERO", 0x0000},
@@ -114,6 +115,8 @@ void parse_header(ParseContext& ctx, const char* line) {
     size_t len = strlen(word);
     if (len > 0) word[len - 1] = 0;  // the closing bracket
     Section* s = new Section();
+    s->script_file = ctx.file;
+    s->script_line = ctx.line_number;
     section_list_add(s);
     ctx.section = s;
     log_trace("*************** %s ***************", word);
@@ -301,47 +304,3 @@ void script_parse(const char* text, size_t length, const char* file_name) {
     }
 }
 
-void script_load_file(const char* path) {
-    // Scripts are plain files; a script inside an archive standing in for a
-    // folder is read through the data-file layer instead.
-    struct stat st;
-    if (stat(path, &st) != 0) {
-        std::string text;
-        if (data_file_read(path, text)) {
-            script_parse(text.c_str(), text.size(), path);
-            return;
-        }
-    }
-    long size = 0;
-    char* text = loadFile(path, &size);
-    if (!text) return;
-    script_parse(text, static_cast<size_t>(size), path);
-    free(text);
-}
-
-namespace {
-
-constexpr int DISCOVER_DEPTH_MAX = 64;  // guards against folder loops
-
-void discover(const char* path, int depth) {
-    if (depth > DISCOVER_DEPTH_MAX) return;
-    bool opened = false;
-    std::vector<std::string> names = data_dir_list(path, &opened);
-    if (!opened) return;
-    for (const std::string& name : names) {
-        if (strcasecmp(name.c_str(), ".") == 0 || strcasecmp(name.c_str(), "..") == 0 ||
-            strcasecmp(name.c_str(), "Vantor.app") == 0)
-            continue;
-        std::string child = std::string(path) + "/" + name;
-        if (child.size() > SECTION_TEXT_MAX) {
-            log_warning("Path too long, not searched: '%s'", child.c_str());
-            continue;
-        }
-        discover(child.c_str(), depth + 1);
-        if (name.find(".dsq") != std::string::npos) script_load_file(child.c_str());
-    }
-}
-
-}  // namespace
-
-void script_discover(const char* path) { discover(path, 0); }

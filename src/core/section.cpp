@@ -1,9 +1,7 @@
-// Sections: type lookup, hook calls, the three section lists, and the blend
-// and alpha convention shared by every drawing type.
-#include <GL/glew.h>
+// Sections: type lookup, hook calls and the three section lists.
 #include <strings.h>
 
-#include "core/core.h"
+#include "core/section.h"
 #include "spline/spline.h"
 
 const SectionType* section_types = SectionTypeTable;
@@ -11,6 +9,7 @@ Section* current_section = nullptr;
 Section* section_list = nullptr;
 Section* ready_queue = nullptr;
 Section* run_list = nullptr;
+SectionHookObserver section_hook_observer;
 
 Section::Section() = default;
 // A section owns its loaded splines.
@@ -45,28 +44,31 @@ void section_call(Section* s, HookKind kind) {
         case HOOK_END: hook = t.end; break;
     }
     current_section = s;
-    if (hook) hook();
+    if (hook) section_hook_run(hook, s, s->type, kind);
+}
+
+void section_hook_run(SectionHook hook, Section* s, int type, HookKind kind) {
+    current_section = s;
+    if (!hook) return;
+    if (section_hook_observer.before) section_hook_observer.before(s, type, kind);
+    hook();
+    if (section_hook_observer.after) section_hook_observer.after(s, type, kind);
+}
+
+const char* hook_kind_name(HookKind kind) {
+    switch (kind) {
+        case HOOK_PRELOAD: return "preload";
+        case HOOK_LOAD: return "load";
+        case HOOK_INIT: return "init";
+        case HOOK_EXEC: return "exec";
+        case HOOK_END: return "end";
+    }
+    return "unknown";
 }
 
 float section_alpha_ref(const Section& s) {
     if (s.duration <= 0) return s.alpha_to;
     return s.alpha_from + (s.alpha_to - s.alpha_from) / s.duration * s.run_time;
-}
-
-void section_blend_begin(const Section& s, bool use_blend, bool use_alpha) {
-    if (use_blend && s.blend_enabled) {
-        glBlendFunc(static_cast<GLenum>(s.blend_src), static_cast<GLenum>(s.blend_dst));
-        glEnable(GL_BLEND);
-    }
-    if (use_alpha && s.alpha_enabled) {
-        glAlphaFunc(static_cast<GLenum>(s.alpha_func), section_alpha_ref(s));
-        glEnable(GL_ALPHA_TEST);
-    }
-}
-
-void section_blend_end(const Section& s, bool use_blend, bool use_alpha) {
-    if (use_alpha && s.alpha_enabled) glDisable(GL_ALPHA_TEST);
-    if (use_blend && s.blend_enabled) glDisable(GL_BLEND);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/core.h"
+#include "core/section.h"
 
 const char* const SECTION_TYPE_NAMES[SECTION_TYPE_COUNT] = {
     "loading",        "efxRepeat",      "efxAccum",        "efxBlackWhite",     "efxBoxBlur",

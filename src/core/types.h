@@ -2,7 +2,7 @@
 // with the arithmetic they share with tests.
 #pragma once
 
-#include "core/core.h"
+#include "core/section.h"
 
 // ---------------------------------------------------------------------------
 // loading: the loading screen with its progress bar (loading.cpp)

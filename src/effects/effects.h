@@ -5,7 +5,7 @@
 // No GL header here; GL enumerants appear as plain integers.
 #pragma once
 
-#include "core/core.h"
+#include "core/section.h"
 
 // Blurs the render viewport in place with texture `slot` (in practice
 // screen_texture) as scratch. Steps of 1, 2, 4, ... pixels, the last one

@@ -1,9 +1,9 @@
 // Engine glue for formulas: compile messages through log_error, the engine
 // variables every formula can read (t, tend, beat, fps, viewport and
 // render-to-texture sizes), and evaluation under a section's loop budget.
-#include "core/core.h"
+#include "core/section.h"
 #include "expr/expr.h"
-#include "gfx/gfx.h"
+#include "gfx/gfx_pure.h"
 #include "sound/sound.h"
 
 namespace {

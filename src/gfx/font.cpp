@@ -5,7 +5,8 @@
 
 #include <cstdio>
 
-#include "core/core.h"
+#include "core/config.h"
+#include "core/log.h"
 #include "gfx/gfx.h"
 
 bool font_glyph_cell(const Font& font, unsigned char c, GlyphCell& cell) {

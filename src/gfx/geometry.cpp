@@ -3,7 +3,7 @@
 // render-to-texture size. Plain arithmetic, no GL.
 #include <cmath>
 
-#include "gfx/gfx.h"
+#include "gfx/gfx_pure.h"
 
 RenderGeometry render_geometry;
 

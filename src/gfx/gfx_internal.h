@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/files.h"
 #include "gfx/gfx.h"
 
 struct SDL_Window;

@@ -149,3 +149,19 @@ void multitex_disable() {
     glEnable(GL_TEXTURE_2D);
     tex_reset_binding();
 }
+void section_blend_begin(const Section& s, bool use_blend, bool use_alpha) {
+    if (use_blend && s.blend_enabled) {
+        glBlendFunc(static_cast<GLenum>(s.blend_src), static_cast<GLenum>(s.blend_dst));
+        glEnable(GL_BLEND);
+    }
+    if (use_alpha && s.alpha_enabled) {
+        glAlphaFunc(static_cast<GLenum>(s.alpha_func), section_alpha_ref(s));
+        glEnable(GL_ALPHA_TEST);
+    }
+}
+
+void section_blend_end(const Section& s, bool use_blend, bool use_alpha) {
+    if (use_alpha && s.alpha_enabled) glDisable(GL_ALPHA_TEST);
+    if (use_blend && s.blend_enabled) glDisable(GL_BLEND);
+}
+

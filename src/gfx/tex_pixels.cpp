@@ -2,7 +2,7 @@
 // the card-memory estimate and the nearest-neighbour rescale.
 #include <cstring>
 
-#include "gfx/gfx.h"
+#include "gfx/gfx_pure.h"
 
 namespace {
 const int detail_sizes[6] = {128, 256, 512, 1024, 2048, 4096};

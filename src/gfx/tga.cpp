@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gfx/gfx.h"
+#include "gfx/gfx_pure.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "core/keys.h"
+#include "gfx/gfx.h"
 #include "gfx/gfx.h"
 #include "images/images_internal.h"
 

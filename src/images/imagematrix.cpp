@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/keys.h"
+#include "gfx/gfx.h"
 #include "gfx/gfx.h"
 #include "images/images_internal.h"
 

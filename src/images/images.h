@@ -2,7 +2,7 @@
 // imageMatrix, imagePart) and the textured quad the 3D types share.
 #pragma once
 
-#include "core/core.h"
+#include "core/section.h"
 
 // A picture quad, one unit per texel, centred on the origin. Corners in the
 // order top-left, top-right, bottom-right, bottom-left.

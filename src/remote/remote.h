@@ -1,7 +1,7 @@
 // Network slave mode: the TCP listener and the editor's text protocol.
 #pragma once
 
-#include "core/core.h"
+#include "core/log.h"
 
 // Starts the listener thread on cfg.slave_address and cfg.slave_port (slave
 // mode). A listener that cannot be opened is reported and the demo plays on.

@@ -5,7 +5,6 @@
 // for the 3D sections on the layers above.
 #include <cstdio>
 
-#include "core/keys.h"
 #include "gfx/gfx.h"
 #include "scene3d/scene3d.h"
 #include "spline/spline.h"

@@ -3,7 +3,7 @@
 // scene3d/layer_script.h for the layer-script parser).
 #pragma once
 
-#include "core/core.h"
+#include "core/section.h"
 #include "scene3d/camera.h"
 #include "scene3d/layer_script.h"
 #include "scene3d/scene.h"

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/core.h"
+#include "core/config.h"
+#include "core/files.h"
+#include "core/log.h"
 #include "scene3d/scene.h"
 
 namespace {

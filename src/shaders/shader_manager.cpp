@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "core/datafile.h"
+#include "core/files.h"
 #include "gfx/gfx.h"
 #include "shaders/shaders.h"
 

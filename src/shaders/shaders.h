@@ -7,7 +7,7 @@
 // do nothing at all.
 #pragma once
 
-#include "core/core.h"
+#include "core/section.h"
 #include "shaders/shader_table.h"
 
 // A new zeroed slot; with all 256 used: log_error "glslshad_init: Too many

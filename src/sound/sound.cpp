@@ -7,6 +7,8 @@
 
 #include <climits>
 
+#include "core/files.h"
+
 float beat_level = 0.0f;
 
 void sound_start() {

@@ -2,7 +2,7 @@
 // and the engine's side of the sound layer (sound/snd.h) that plays it.
 #pragma once
 
-#include "core/core.h"
+#include "core/section.h"
 #include "sound/beat.h"
 #include "sound/snd.h"
 

@@ -1,31 +1,12 @@
-// Spline files: the line reader, the key-file loader, the section glue and the
-// Hermite / Kochanek-Bartels evaluation.
+// Splines: the key-file parser and the Hermite / Kochanek-Bartels evaluation.
+// Pure: the text comes from the caller.
 #include "spline/spline.h"
-
-#include <zzip/zzip.h>
 
 #include <cmath>
 #include <cstring>
 
-#include "core/datafile.h"
-
-// ---------------------------------------------------------------------------
-// Line reader
-// ---------------------------------------------------------------------------
-
-char* file_read_line(char* buffer, int size, zzip_file* file) {
-    // With room for no character the caller could never advance through the file.
-    if (!buffer || !file || size < 2) return nullptr;
-    int stored = 0;
-    while (stored < size - 1) {
-        char c;
-        if (zzip_read(file, &c, 1) != 1) break;
-        buffer[stored++] = c;
-        if (c == '\n' || c == '\r') break;
-    }
-    buffer[stored] = '\0';
-    return stored > 0 ? buffer : nullptr;
-}
+#include "core/log.h"
+#include "core/script.h"
 
 // ---------------------------------------------------------------------------
 // Loading
@@ -89,18 +70,6 @@ Spline* spline_parse(const char* text, size_t size, const char* path) {
     return spline;
 }
 
-Spline* spline_load(const char* path) {
-    // One read of the whole file: a line-by-line read costs a system call per
-    // character on plain files.
-    std::string text;
-    if (!data_file_read(path, text)) {
-        log_error("Error loading '%s'", path);
-        return nullptr;
-    }
-    return spline_parse(text.data(), text.size(), path);
-}
-
-void spline_free(Spline* spline) { delete spline; }
 
 void spline_set_duration(Spline& spline, float duration) {
     // A duration read as "inf" or "nan" from a script would put every key time
@@ -242,49 +211,3 @@ void spline_eval(const Spline& spline, float* out, float t) {
     }
 }
 
-// ---------------------------------------------------------------------------
-// Sections
-// ---------------------------------------------------------------------------
-
-namespace {
-
-int section_spline_entries(const Section* s) {
-    if (s->spline_count < 0) return 0;
-    return s->spline_count < SECTION_MAX_SPLINES ? s->spline_count : SECTION_MAX_SPLINES;
-}
-
-}  // namespace
-
-void section_load_splines(Section* s) {
-    if (!s) return;
-    const int count = section_spline_entries(s);
-    for (int i = 0; i < count; i++) {
-        Spline* spline = spline_load(s->spline_files[i].c_str());
-        if (!spline) {
-            for (int j = i; j < SECTION_MAX_SPLINES; j++) {
-                spline_free(s->splines[j]);
-                s->splines[j] = nullptr;
-            }
-            return;
-        }
-        spline_set_duration(*spline, s->spline_durations[i]);
-        spline_free(s->splines[i]);
-        s->splines[i] = spline;
-    }
-}
-
-void section_retime_splines(Section* s) {
-    if (!s || s->spline_count <= 0) return;
-    const int count = section_spline_entries(s);
-    for (int i = 0; i < count; i++) s->spline_durations[i] = s->duration;
-    section_load_splines(s);
-}
-
-void section_spline(int n, float t, float* out) {
-    const Section* s = current_section;
-    if (!s || n < 0 || n >= section_spline_entries(s) || !s->splines[n]) {
-        log_error("Spline not found for section %s", s ? s->id.c_str() : "");
-        return;
-    }
-    spline_eval(*s->splines[n], out, t);
-}

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "core/core.h"
+#include <cstddef>
 
-struct zzip_file;  // ZZIP_FILE of <zzip/zzip.h>
+#include "core/section.h"
 
 constexpr int SPLINE_MAX_CHANNELS = 16;
 constexpr int SPLINE_LINE_SIZE = 512;  // bytes of the line buffer, terminator included
@@ -32,20 +32,24 @@ struct Spline {
     int key_count() const { return static_cast<int>(keys.size()); }
 };
 
-// Reads one line of a data file, a character at a time, keeping every
-// character: stops after '\n' or '\r' (kept in the buffer) or when size - 1
-// characters are stored, and zero-terminates. Returns `buffer`, or null at the
-// end of the file when nothing was read. A longer line comes back in pieces.
-char* file_read_line(char* buffer, int size, zzip_file* file);
+// Pure part (library vantor_spline): parsing from text and evaluation.
+
+// Parses the text of a spline file (`length` bytes). Lines are read as the
+// file reader reads them: at most SPLINE_LINE_SIZE - 1 characters, ending
+// after '\n' or '\r'; a line starting with ';', '\n' or '\r' is skipped.
+// Format errors are reported through log_error naming `path`, and the spline
+// holds what was read. Key times are all 0 until spline_set_duration.
+Spline* spline_parse(const char* text, size_t length, const char* path);
+inline void spline_free(Spline* spline) { delete spline; }
+
+// File part (library vantor_spline_files): reading through the data folder
+// and the section glue.
 
 // Reads a spline file through the data folder. Returns a new spline owned by
 // the caller (release with spline_free), or null when the file cannot be opened
 // ("Error loading '%s'"). Format errors are reported and the spline is still
 // returned with what was read. Key times are all 0 until spline_set_duration.
 Spline* spline_load(const char* path);
-// The same from a file's bytes already in memory; `path` names it in messages.
-Spline* spline_parse(const char* text, size_t size, const char* path);
-void spline_free(Spline* spline);
 
 // Sets the duration and spreads the keys: key j of n at duration / (n - 1) * j.
 void spline_set_duration(Spline& spline, float duration);

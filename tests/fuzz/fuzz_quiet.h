@@ -2,7 +2,8 @@
 // returning (debug mode, no exit), whatever the input sets.
 #pragma once
 
-#include "core/core.h"
+#include "core/config.h"
+#include "core/log.h"
 
 inline void fuzz_quiet_logging() {
     LogSinks sinks;

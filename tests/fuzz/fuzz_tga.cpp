@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gfx/gfx.h"
+#include "gfx/gfx_pure.h"
 
 namespace {
 

@@ -1,1 +1,1 @@
-vantor_fuzz_target(script LIBS vantor_all)
+vantor_fuzz_target(script LIBS vantor_base)

@@ -1,1 +1,1 @@
-vantor_fuzz_target(spline LIBS vantor_all)
+vantor_fuzz_target(spline LIBS vantor_spline)

@@ -1,1 +1,1 @@
-vantor_fuzz_target(tga LIBS vantor_all)
+vantor_fuzz_target(tga LIBS vantor_gfx_pure)

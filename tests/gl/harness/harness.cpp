@@ -144,6 +144,8 @@ RunResult Production::run(const RunOptions& options) const {
         dup2(out, 1);
         dup2(err, 2);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // Every hook is checked for GL state it leaves behind (test builds).
+        setenv("VANTOR_GL_GUARD", "1", 1);
         for (const std::string& e : options.env) putenv(const_cast<char*>(strdup(e.c_str())));
         std::vector<std::string> args{VANTOR_BIN};
         if (options.args.empty()) args.push_back(dir_); else args.insert(args.end(), options.args.begin(), options.args.end());
@@ -170,6 +172,12 @@ RunResult Production::run(const RunOptions& options) const {
     result.exit_code = !result.timed_out && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = read_all(out_path);
     result.err = read_all(err_path);
+    // A hook that left GL state behind fails the test that ran it, whatever
+    // the test checks.
+    const size_t guard = result.err.find("GL state guard: ");
+    if (guard != std::string::npos) {
+        ADD_FAILURE() << result.err.substr(guard, result.err.find('\n', guard) - guard);
+    }
     std::string video = dir_ + "/video";
     if (DIR* d = opendir(video.c_str())) {
         while (dirent* e = readdir(d)) {

@@ -2,7 +2,11 @@
 // rules, driven through a type table whose hooks record what ran.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "capture.h"
 
@@ -218,6 +222,21 @@ TEST_F(TimelineTest, RecordingClockFollowsAJump) {
     cfg.record = 0;
 }
 
+namespace {
+
+std::vector<std::string> types_built() {
+    std::vector<std::string> names;
+    std::ifstream in(VANTOR_TYPES_BUILT);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        names.push_back(line);
+    }
+    return names;
+}
+
+}  // namespace
+
 TEST(SectionTypes, TableHasFortyOneTypesInOrder) {
     const char* names[SECTION_TYPE_COUNT] = {
         "loading", "efxRepeat", "efxAccum", "efxBlackWhite", "efxBoxBlur", "efxColor", "efxDeform",
@@ -232,11 +251,18 @@ TEST(SectionTypes, TableHasFortyOneTypesInOrder) {
         EXPECT_STREQ(SectionTypeTable[i].name, names[i]);
         EXPECT_EQ(section_type_find(names[i]), i);
     }
-    // Types built so far have hooks; the others are placeholders until their subsystem lands.
-    for (const char* built : {"loading", "efxRepeat", "background", "image", "image2D", "imageMatrix",
-                              "imagePart", "sound", "saveBuffer", "renderBuffer"})
-        EXPECT_FALSE(section_type_is_placeholder(section_type_find(built))) << built;
-    EXPECT_TRUE(section_type_is_placeholder(section_type_find("ray")));
+    // The types this build provides are listed in types_built.txt (one name a
+    // line): each has hooks, and every other type is still a placeholder.
+    const std::vector<std::string> built = types_built();
+    ASSERT_FALSE(built.empty());
+    for (const std::string& name : built) ASSERT_GE(section_type_find(name.c_str()), 0) << name << " is no type name";
+    for (int i = 0; i < SECTION_TYPE_COUNT; i++) {
+        const bool listed = std::find(built.begin(), built.end(), SECTION_TYPE_NAMES[i]) != built.end();
+        EXPECT_EQ(section_type_is_placeholder(i), !listed)
+            << SECTION_TYPE_NAMES[i]
+            << (listed ? " is listed in tests/unit/core/types_built.txt but is still a placeholder"
+                       : " has hooks now: add it to tests/unit/core/types_built.txt");
+    }
     EXPECT_EQ(section_type_find("IMAGE"), 22);
     EXPECT_EQ(section_type_find("imagex"), -1);
 }
@@ -250,4 +276,50 @@ TEST(SectionTypes, AlphaReferenceMovesLinearly) {
     EXPECT_FLOAT_EQ(section_alpha_ref(s), 0.5f);
     s.duration = 0;  // no division by zero
     EXPECT_FLOAT_EQ(section_alpha_ref(s), 1.0f);
+}
+
+TEST_F(TimelineTest, PlaceholderTypeIsReportedOnceAtLoadAndPlaysAsNothing) {
+    const int ray = section_type_find("ray"), camera = section_type_find("camera");
+    test_table[ray] = SectionType{SectionTypeTable[ray].name};
+    test_table[camera] = SectionType{SectionTypeTable[camera].name};
+    cfg.debug = 1;
+    parse("[loading]\nstart 0\nend 20\n" + block("a", 0, 5) +
+          "[ray]\nid r1\nstart 0\nend 5\n[ray]\nid r2\nstart 1\nend 5\n[camera]\nid c\nstart 0\nend 5\n"
+          "[ray]\nid late\nstart 30\nend 40\n");
+    load();
+    auto count = [&](const std::string& text) {
+        int n = 0;
+        for (size_t at = capture.err.find(text); at != std::string::npos; at = capture.err.find(text, at + 1)) n++;
+        return n;
+    };
+    EXPECT_EQ(count("ray: section type not available in this build"), 1) << capture.err;
+    EXPECT_EQ(count("camera: section type not available in this build"), 1) << capture.err;
+    EXPECT_EQ(count("not available"), 2) << capture.err;
+    // The sections stay in the timeline and run without hooks.
+    calls.clear();
+    frame(2);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "exec:a"), calls.end());
+    for (const std::string& call : calls) {
+        const std::string id = call.substr(call.find(':') + 1);
+        EXPECT_TRUE(id != "r1" && id != "r2" && id != "c") << call;
+    }
+    int running = 0;
+    for (const Section* r = run_list; r; r = r->run_next) running++;
+    EXPECT_EQ(running, 5);
+    // A second load reports again: nothing is remembered between loads.
+    capture.err.clear();
+    load();
+    EXPECT_EQ(count("not available"), 2) << capture.err;
+}
+
+TEST_F(TimelineTest, SectionsRememberTheirScriptAndHeaderLine) {
+    parse("fps 0\n\n" + block("a", 0, 5) + "; note\n" + block("b", 1, 5));
+    ASSERT_NE(section_list, nullptr);
+    const Section* b = section_list;
+    const Section* a = b->next;
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->id, "a");
+    EXPECT_EQ(a->script_file, "t.dsq");
+    EXPECT_EQ(a->script_line, 3);
+    EXPECT_EQ(b->script_line, 9);
 }

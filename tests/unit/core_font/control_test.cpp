@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/capture.h"
-#include "core/keys.h"
+#include "gfx/gfx.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "core/keys.h"
+#include "gfx/gfx.h"
 #include "images/images_internal.h"
 
 namespace {

@@ -1,0 +1,101 @@
+// Configuration keys and kernel variables: the values scripts set and the
+// state of the running demo (clock, play state, input). Plain data, no
+// platform: every layer may include this header.
+//
+// Everything here runs on the main thread. Kernel variables are plain globals,
+// as the rest of the engine reads them every frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// ===========================================================================
+// Configuration keys
+// ===========================================================================
+
+enum { CONFIG_INT = 0, CONFIG_FLOAT = 1, CONFIG_STRING = 2 };
+
+struct ConfigKey {
+    const char* name;  // as written in scripts, matched ignoring case
+    int type;          // CONFIG_INT, CONFIG_FLOAT or CONFIG_STRING
+    void* variable;    // int*, float* or std::string*
+};
+
+constexpr int CONFIG_KEY_COUNT = 33;
+extern const ConfigKey config_keys[CONFIG_KEY_COUNT];
+
+// The values scripts set. Names are the script keys.
+struct Config {
+    std::string demo_name = "Maltrove";
+    int config_dialog = 0;
+    int fps = 0;
+    int timing = 0;
+    int debug = 0;
+    int record = 0;
+    float record_fps = 25.0f;
+    int compress_tga = 0;
+    int loop = 0;
+    int sound = 1;
+    float bpm = 120.0f;
+    int bench = 0;
+    float demo_start = 0.0f;  // seconds
+    float demo_end = 20.0f;   // seconds; 0 = no end
+    int slave = 0;
+    int gl_fullscreen = 0;
+    int gl_panoramic = 1;
+    int gl_info = 0;
+    int gl_width = 640;
+    int gl_height = 480;
+    int gl_bpp = 32;
+    int gl_zbuffer = 16;
+    int gl_stencil = 0;
+    int gl_accum = 0;
+    int gl_multisampling = 0;
+    int gl_rttWidth = 1024;
+    int gl_rttHeight = 512;
+    int gl_lowquality = 0;
+    float gl_gamma = 1.0f;
+    int texture_detail = 5;
+    std::string slave_address = "127.0.0.1";  // the listener's address; "0.0.0.0": every network
+    int slave_port = 28000;
+    int texture_compression = 1;  // upload pictures compressed when the driver can
+};
+extern Config cfg;
+
+// Index of a key in config_keys (ignoring case), or -1.
+int config_key_find(const char* name);
+// Reads `value` into the key's variable by its type; a value that does not
+// scan leaves the variable unchanged. Returns true when the key exists.
+bool config_set(const char* key, const char* value);
+
+// ===========================================================================
+// Kernel variables
+// ===========================================================================
+
+enum PlayState {
+    PLAY_LOADING = 0,
+    PLAY_PLAYING = 2,
+    PLAY_PAUSED = 4,
+    PLAY_REWIND = 8,    // bit
+    PLAY_FORWARD = 16,  // bit
+};
+
+extern int arg_count;
+extern char** arg_vector;
+extern std::string data_folder;
+extern int play_state;
+extern float demo_time;       // seconds
+extern float time_step;       // seconds advanced by the current frame, 0 when not playing
+extern float frame_duration;  // seconds, real duration of the last frame
+extern unsigned frame_count;  // frames since the last timeline reset
+extern float fps_average;
+extern bool quit_requested;
+extern float bench_score;     // computed at shutdown when cfg.bench is set
+
+constexpr int KEY_COUNT = 512;
+extern bool keys_down[KEY_COUNT];  // key codes: KEY_* in gfx/gfx.h
+extern int mouse_offset_x, mouse_offset_y;
+extern uint8_t mouse_buttons;
+
+extern int load_preload_total, load_section_total, load_done;
+

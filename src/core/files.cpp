@@ -1,0 +1,53 @@
+// Plain files: the whole-file reader and the size probe.
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/files.h"
+#include "core/log.h"
+
+// ===========================================================================
+// Plain files
+// ===========================================================================
+
+namespace {
+
+// Opens a plain file and measures it by seeking to its end; logs and gives
+// null when it cannot be opened or measured (a folder opens but has no size).
+FILE* open_measured(const char* path, long& size) {
+    FILE* f = fopen(path, "rb");
+    size = -1;
+    if (f && fseek(f, 0, SEEK_END) == 0) size = ftell(f);
+    if (!f || size < 0) {
+        if (f) fclose(f);
+        log_error("loadFile: File error: '%s'", path);
+        return nullptr;
+    }
+    return f;
+}
+
+}  // namespace
+
+char* loadFile(const char* path, long* size_out) {
+    long size;
+    FILE* f = open_measured(path, size);
+    if (!f) return nullptr;
+    fseek(f, 0, SEEK_SET);
+    char* buffer = static_cast<char*>(calloc(static_cast<size_t>(size) + 1, 1));
+    if (!buffer) {
+        fclose(f);
+        log_error("loadFile: Memory error");
+        return nullptr;
+    }
+    size_t got = fread(buffer, 1, static_cast<size_t>(size), f);
+    fclose(f);
+    if (got != static_cast<size_t>(size)) log_error("loadFile: Reading error");
+    if (size_out) *size_out = static_cast<long>(got);
+    return buffer;
+}
+
+long file_size(const char* path) {
+    long size;
+    FILE* f = open_measured(path, size);
+    if (f) fclose(f);
+    return size;
+}

@@ -1,0 +1,45 @@
+// Logging: errors, warnings, traces, and the section and script error forms.
+// Outside debug mode only errors print, and the first one ends the process.
+// Pure: no platform, no engine.
+#pragma once
+
+#include <cstdarg>
+
+// ===========================================================================
+// Logging
+// ===========================================================================
+
+constexpr int LOG_MESSAGE_MAX = 1023;  // characters after formatting; longer ones are cut
+
+#define VANTOR_PRINTF(a, b) __attribute__((format(printf, a, b)))
+// Fatal outside debug mode: engine_shutdown, "Error: %s\n" on stderr, exit 1.
+void log_error(const char* format, ...) VANTOR_PRINTF(1, 2);
+// Debug mode only: "Warning: second %.2f, message '%s'\n" on stderr.
+void log_warning(const char* format, ...) VANTOR_PRINTF(1, 2);
+// Debug mode only: "Trace: %s\n" on stdout.
+void log_trace(const char* format, ...) VANTOR_PRINTF(1, 2);
+// log_error prefixed with the current section's type, layer and times.
+void section_error(const char* format, ...) VANTOR_PRINTF(1, 2);
+// log_error "%s (file '%s', line %d)".
+void script_error(const char* message, const char* file, int line);
+// Debug-mode raw output to stdout (separator lines, loader timings).
+void log_raw(const char* format, ...) VANTOR_PRINTF(1, 2);
+// The separator: sixty '=' and a newline.
+extern const char* const LOG_SEPARATOR;
+
+enum LogStream { LOG_STDOUT = 0, LOG_STDERR = 1 };
+struct LogSinks {
+    // Receives every complete piece of text printed; default writes to stdout/stderr.
+    void (*write)(LogStream stream, const char* text) = nullptr;
+    // Runs after a fatal error has been printed; default exits with code 1.
+    void (*fatal)() = nullptr;
+    // Runs before a fatal error is printed; default: the engine's shutdown
+    // (log_set_engine_shutdown), nothing when no engine is linked.
+    void (*shutdown)() = nullptr;
+};
+// Replaces the sinks (tests capture lines this way); pass {} to restore the defaults.
+void log_set_sinks(const LogSinks& sinks);
+// The default shutdown sink. The engine registers its own shutdown here, so
+// that this bottom layer never calls up into it.
+void log_set_engine_shutdown(void (*shutdown)());
+

@@ -1,0 +1,63 @@
+// Script files: reading one, and the discovery of every script below the
+// data folder.
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/files.h"
+#include "core/log.h"
+#include "core/script.h"
+#include "core/section.h"
+
+void script_load_file(const char* path) {
+    // Scripts are plain files; a script inside an archive standing in for a
+    // folder is read through the data-file layer instead.
+    struct stat st;
+    if (stat(path, &st) != 0) {
+        std::string text;
+        if (data_file_read(path, text)) {
+            script_parse(text.c_str(), text.size(), path);
+            return;
+        }
+    }
+    long size = 0;
+    char* text = loadFile(path, &size);
+    if (!text) return;
+    script_parse(text, static_cast<size_t>(size), path);
+    free(text);
+}
+
+namespace {
+
+constexpr int DISCOVER_DEPTH_MAX = 64;  // guards against folder loops
+
+void discover(const char* path, int depth, void (*visit)(const char* path, void* user), void* user) {
+    if (depth > DISCOVER_DEPTH_MAX) return;
+    bool opened = false;
+    std::vector<std::string> names = data_dir_list(path, &opened);
+    if (!opened) return;
+    for (const std::string& name : names) {
+        if (strcasecmp(name.c_str(), ".") == 0 || strcasecmp(name.c_str(), "..") == 0 ||
+            strcasecmp(name.c_str(), "Vantor.app") == 0)
+            continue;
+        std::string child = std::string(path) + "/" + name;
+        if (child.size() > SECTION_TEXT_MAX) {
+            log_warning("Path too long, not searched: '%s'", child.c_str());
+            continue;
+        }
+        discover(child.c_str(), depth + 1, visit, user);
+        if (name.find(".dsq") != std::string::npos) visit(child.c_str(), user);
+    }
+}
+
+}  // namespace
+
+void script_discover_each(const char* path, void (*visit)(const char* path, void* user), void* user) {
+    discover(path, 0, visit, user);
+}
+
+void script_discover(const char* path) {
+    script_discover_each(path, [](const char* script, void*) { script_load_file(script); }, nullptr);
+}

@@ -1,0 +1,171 @@
+// Sections and the section-type table: what a script declares, the hooks of
+// each type, and the three lists the timeline keeps. Pure: no platform.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/config.h"
+#include "core/log.h"
+
+struct Spline;  // spline/spline.h
+
+// ===========================================================================
+// Sections
+// ===========================================================================
+
+
+constexpr int SECTION_MAX_PARAMS = 32;
+constexpr int SECTION_MAX_STRINGS = 32;
+constexpr int SECTION_MAX_SPLINES = 32;
+constexpr int SECTION_TEXT_MAX = 255;
+
+// Base of every section type's private state; owned by the section.
+struct TypeState {
+    virtual ~TypeState() = default;
+};
+
+struct Section {
+    Section *next = nullptr, *prev = nullptr;              // section_list
+    Section *queue_next = nullptr, *queue_prev = nullptr;  // ready_queue
+    Section *run_next = nullptr, *run_prev = nullptr;      // run_list
+    std::string id;
+    int type = -1;
+    float start = 0, end = 0, duration = 0;  // seconds
+    int layer = 0;
+    int enabled = 1;
+    float run_time = 0;  // seconds, demo_time - start
+    int blend_enabled = 0, blend_src = 0, blend_dst = 0;
+    int alpha_enabled = 0, alpha_func = 0;
+    float alpha_from = 0, alpha_to = 0;
+    int param_count = 0;
+    float params[SECTION_MAX_PARAMS] = {};
+    int string_count = 0;
+    std::string strings[SECTION_MAX_STRINGS];
+    int spline_count = 0;
+    Spline* splines[SECTION_MAX_SPLINES] = {};
+    std::string spline_files[SECTION_MAX_SPLINES];
+    float spline_durations[SECTION_MAX_SPLINES] = {};  // seconds
+    std::unique_ptr<TypeState> type_state;
+    unsigned starts = 0;  // times the start pass started the section (its activations)
+    // The formula loop budget of one frame and the once-per-activation error
+    // report (expression glue, expression_eval).
+    long long formula_passes = 0;   // for() passes of the section's formulas this frame
+    unsigned formula_frame = 0;     // frame_count + 1 the passes belong to, 0 for none
+    unsigned formula_start = 0;     // `starts` the passes belong to
+    unsigned formula_reported = 0;  // `starts` whose evaluation error was reported, 0 for none
+    std::string script_file;  // the script that declared the section, and the
+    int script_line = 0;      //   line of its header; for messages
+
+    Section();
+    ~Section();
+    Section(const Section&) = delete;
+    Section& operator=(const Section&) = delete;
+};
+
+using SectionHook = void (*)();
+
+// GL state a type's hooks may leave changed for the sections drawn after them
+// (a camera's matrices, a fog, a bound program...). Test builds check after
+// every hook that nothing else was left behind.
+enum GlLeaves : unsigned {
+    LEAVES_NOTHING = 0,
+    LEAVES_MATRICES = 1u << 0,   // projection and modelview contents
+    LEAVES_COLOR = 1u << 1,      // current colour
+    LEAVES_FOG = 1u << 2,        // GL_FOG and its parameters
+    LEAVES_VIEWPORT = 1u << 3,   // viewport (and scissor)
+    LEAVES_PROGRAM = 1u << 4,    // current GLSL program
+    LEAVES_LIGHTING = 1u << 5,   // GL_LIGHTING, GL_LIGHTi and light parameters
+    LEAVES_BLEND_FUNC = 1u << 6, // blend function (blending itself is off again)
+    LEAVES_ANY = ~0u,            // efxRepeat: its wrapped section's hooks are checked as their own type
+};
+
+struct SectionType {
+    const char* name;
+    SectionHook preload = nullptr, load = nullptr, init = nullptr, exec = nullptr, end = nullptr;
+    unsigned leaves = LEAVES_NOTHING;  // GlLeaves bits
+};
+
+// A subsystem's own types. Each subsystem exposes one function returning its
+// list; the engine assembles the full table from them (section_types_assemble).
+struct SectionTypeList {
+    const SectionType* types;
+    int count;
+};
+
+constexpr int SECTION_TYPE_COUNT = 41;
+// Every type name the scripts may use, in the fixed order of the table. Index 0
+// is `loading`: the loader finds the loading section by it.
+extern const char* const SECTION_TYPE_NAMES[SECTION_TYPE_COUNT];
+// The assembled table. Before assembly, and for names no subsystem provides,
+// an entry has its name and no hooks (a placeholder).
+extern SectionType SectionTypeTable[SECTION_TYPE_COUNT];
+// Fills SectionTypeTable from the subsystems' lists, by name; a list entry
+// whose name is not one of SECTION_TYPE_NAMES is a programming error (abort).
+void section_types_assemble(const SectionTypeList* lists, int list_count);
+// True when the type at `index` has no hooks in this build.
+bool section_type_is_placeholder(int index);
+// The table hooks are called through; SectionTypeTable unless a test drives
+// the timeline with a table of its own (same names, same order).
+extern const SectionType* section_types;
+enum {
+    SECTION_LOADING = 0,
+    SECTION_EFX_REPEAT = 1,
+    SECTION_SOUND = 36,
+};
+
+extern Section* current_section;
+extern Section* section_list;  // every section, most recent first
+extern Section* ready_queue;   // waiting to start, by start time
+extern Section* run_list;      // running, by layer
+
+// Index in SectionTypeTable (ignoring case), or -1.
+int section_type_find(const char* name);
+// Name of a section's type, or "unknown" for -1.
+const char* section_type_name(const Section* s);
+
+// The current section's state, as set by its type's load hook (null before).
+template <class T>
+T* section_state() {
+    return static_cast<T*>(current_section->type_state.get());
+}
+// Creates the current section's state on first call and returns it.
+template <class T>
+T* section_state_make() {
+    if (!current_section->type_state) current_section->type_state.reset(new T());
+    return static_cast<T*>(current_section->type_state.get());
+}
+
+// Alpha reference of the moving alpha test: alpha_from at the start, alpha_to
+// at the end, linear in run_time. A section of zero duration uses alpha_to.
+float section_alpha_ref(const Section& s);
+// (The blend and alpha convention that uses it is in gfx/gfx.h:
+// section_blend_begin and section_blend_end.)
+
+// Calls a hook of a section's type with current_section set; sections of an
+// unknown type never get hook calls.
+enum HookKind { HOOK_PRELOAD, HOOK_LOAD, HOOK_INIT, HOOK_EXEC, HOOK_END };
+void section_call(Section* s, HookKind kind);
+// Name of a hook kind: "preload", "load", "init", "exec" or "end".
+const char* hook_kind_name(HookKind kind);
+// Watches every hook call: `before` runs just before a hook, `after` just
+// after it (each may be null). Test builds install the GL state guard here.
+struct SectionHookObserver {
+    void (*before)(const Section* s, int type, HookKind kind) = nullptr;
+    void (*after)(const Section* s, int type, HookKind kind) = nullptr;
+};
+extern SectionHookObserver section_hook_observer;
+// Calls a hook of type `type` with current_section = `s` (which may be the
+// loading section during the preload phase), watched by the observer.
+void section_hook_run(SectionHook hook, Section* s, int type, HookKind kind);
+
+// List helpers. section_list_add puts a section at the front of section_list.
+void section_list_add(Section* s);
+void section_list_remove(Section* s);
+void ready_queue_insert(Section* s);  // by start; before the first start >= s.start
+void ready_queue_unlink(Section* s);
+void run_list_insert(Section* s);     // by layer; before the first layer >= s.layer
+void run_list_unlink(Section* s);
+// Deletes every section (tests and shutdown).
+void section_list_clear();
+

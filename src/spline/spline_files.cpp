@@ -1,0 +1,65 @@
+// Spline files through the data folder, and the section glue: loading a
+// section's splines and evaluating them over its life.
+#include <string>
+
+#include "core/files.h"
+#include "core/log.h"
+#include "spline/spline.h"
+
+Spline* spline_load(const char* path) {
+    // One read of the whole file: a line-by-line read costs a system call per
+    // character on plain files.
+    std::string text;
+    if (!data_file_read(path, text)) {
+        log_error("Error loading '%s'", path);
+        return nullptr;
+    }
+    return spline_parse(text.data(), text.size(), path);
+}
+
+// ---------------------------------------------------------------------------
+// Sections
+// ---------------------------------------------------------------------------
+
+namespace {
+
+int section_spline_entries(const Section* s) {
+    if (s->spline_count < 0) return 0;
+    return s->spline_count < SECTION_MAX_SPLINES ? s->spline_count : SECTION_MAX_SPLINES;
+}
+
+}  // namespace
+
+void section_load_splines(Section* s) {
+    if (!s) return;
+    const int count = section_spline_entries(s);
+    for (int i = 0; i < count; i++) {
+        Spline* spline = spline_load(s->spline_files[i].c_str());
+        if (!spline) {
+            for (int j = i; j < SECTION_MAX_SPLINES; j++) {
+                spline_free(s->splines[j]);
+                s->splines[j] = nullptr;
+            }
+            return;
+        }
+        spline_set_duration(*spline, s->spline_durations[i]);
+        spline_free(s->splines[i]);
+        s->splines[i] = spline;
+    }
+}
+
+void section_retime_splines(Section* s) {
+    if (!s || s->spline_count <= 0) return;
+    const int count = section_spline_entries(s);
+    for (int i = 0; i < count; i++) s->spline_durations[i] = s->duration;
+    section_load_splines(s);
+}
+
+void section_spline(int n, float t, float* out) {
+    const Section* s = current_section;
+    if (!s || n < 0 || n >= section_spline_entries(s) || !s->splines[n]) {
+        log_error("Spline not found for section %s", s ? s->id.c_str() : "");
+        return;
+    }
+    spline_eval(*s->splines[n], out, t);
+}

@@ -1,0 +1,13 @@
+cmake_minimum_required(VERSION 3.20)
+# Fails when one of FILES (executables) loads SDL, GL, GLU or GLEW.
+foreach(f ${FILES})
+  execute_process(COMMAND ldd ${f} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "ldd failed on ${f}")
+  endif()
+  string(REGEX MATCHALL "lib(SDL2[A-Za-z0-9_]*|GL|GLU|GLEW|OpenGL|GLX|EGL)[-.][^ \t\n]*" found "${out}")
+  if(found)
+    message(FATAL_ERROR "${f} loads ${found}")
+  endif()
+  message(STATUS "${f}: no SDL, GL or GLEW")
+endforeach()

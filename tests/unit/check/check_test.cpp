@@ -1,0 +1,178 @@
+// vantor-check on a production with mistakes in several files (every one is
+// reported, with its script and line) and on the bundled production.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ToolRun {
+    std::vector<std::string> lines;
+    int status;
+};
+
+ToolRun check(const std::string& folder) {
+    const std::string command = std::string(VANTOR_CHECK_PATH) + " '" + folder + "' 2>&1";
+    ToolRun r{{}, -1};
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    char buf[1024];
+    while (fgets(buf, sizeof buf, p)) {
+        std::string line(buf);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        r.lines.push_back(line);
+    }
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+struct CheckTest : ::testing::Test {
+    std::string dir;
+    void SetUp() override {
+        char templ[] = "/tmp/vantor-check-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir = templ;
+    }
+    void TearDown() override {
+        const std::string command = "rm -rf '" + dir + "'";
+        EXPECT_EQ(system(command.c_str()), 0);
+    }
+    void write(const std::string& name, const std::string& text) {
+        const size_t slash = name.rfind('/');
+        if (slash != std::string::npos) mkdir((dir + "/" + name.substr(0, slash)).c_str(), 0755);
+        std::ofstream(dir + "/" + name) << text;
+    }
+};
+
+bool has(const ToolRun& r, const std::string& line) {
+    for (const std::string& l : r.lines)
+        if (l == line) return true;
+    return false;
+}
+
+std::string all(const ToolRun& r) {
+    std::string text;
+    for (const std::string& l : r.lines) text += l + "\n";
+    return text;
+}
+
+TEST_F(CheckTest, ReportsEveryProblemOfEveryScriptWithFileAndLine) {
+    write("pics/ok.png", "not really a picture, but present");
+    write("ok.spl", "1 2 3\n4 5 6\n");
+    write("bad.spl", "1 2 3\n4 5\n");
+    write("a.dsq",
+          "demo_end 10\n"
+          "no_such_key 1\n"             // line 2: unknown configuration key
+          "[loading]\n"                 // line 3
+          "start 20\nend 21\n"
+          "string pics/ok.png\n"
+          "string pics/missing_front.png\n"
+          "[image]\n"                   // line 8
+          "start 0\nend 5\n"
+          "string pics/ok.png\n"
+          "spline ok.spl\n"
+          "spline bad.spl\n"
+          "spline none.spl\n");
+    write("parts/b.dsq",
+          "[sound]\n"                   // line 1
+          "start 0\nend 10\n"
+          "string music/gone.ogg\n"
+          "[nosuchtype]\n"              // line 5
+          "start 0\nend 1\n"
+          "[efxRenderMesh2]\n"          // line 8
+          "start 0\nend 1\n"
+          "string v1=sin(t;\n"
+          "string v2=1;\n"
+          "[glslshaderbind]\n"          // line 13
+          "start 0\nend 2\n"
+          "string shaders/a.vert\n"
+          "string shaders/a.frag\n"
+          "string sampler2D tex rtt3\n"  // a buffer, not a file
+          "string sampler2D pic pics/nope.png\n"
+          "[image]\n"                   // line 20
+          "start 2\nend 1\n");          // line 22: end before start
+    const ToolRun r = check(dir);
+    EXPECT_EQ(r.status, 1) << all(r);
+    const std::vector<std::string> expected = {
+        "./a.dsq:2: Unknown variable",
+        "./a.dsq:3: picture 'pics/missing_front.png' not found (string 1)",
+        "./a.dsq:8: spline file 'bad.spl': Spline: incorrect channel in 'bad.spl'",
+        "./a.dsq:8: spline file 'none.spl' not found",
+        "./parts/b.dsq:1: music 'music/gone.ogg' not found (string 0)",
+        "./parts/b.dsq:5: Unknown section type",
+        "./parts/b.dsq:13: shader 'shaders/a.vert' not found (string 0)",
+        "./parts/b.dsq:13: shader 'shaders/a.frag' not found (string 1)",
+        "./parts/b.dsq:13: picture 'pics/nope.png' not found (string 3)",
+        "./parts/b.dsq:22: Invalid duration",
+    };
+    for (const std::string& line : expected) EXPECT_TRUE(has(r, line)) << line << "\nin:\n" << all(r);
+    // The formula that does not compile is named with its section and string.
+    bool formula = false;
+    for (const std::string& l : r.lines)
+        formula |= l.rfind("./parts/b.dsq:8: formula 'v1=sin(t;' does not compile (string 0)", 0) == 0;
+    EXPECT_TRUE(formula) << all(r);
+    // Nothing else: the present files, the good spline and formula, the buffer name.
+    EXPECT_EQ(r.lines.size(), expected.size() + 2) << all(r);
+    EXPECT_EQ(r.lines.back(), "vantor-check: " + std::to_string(expected.size() + 1) + " problems found");
+}
+
+TEST_F(CheckTest, ScenesAndLayerScriptsAreReadToo) {
+    write("pic.png", "x");
+    write("objects/junk.3ds", "neither a 3DS nor an LWO2 file");
+    write("objects/look.lay", "{\nmode wireframe\nmode points\ntexture pic.png\ntexture gone.png\n}\n");
+    write("demo.dsq",
+          "[loading]\nstart 5\nend 6\nstring pic.png\nstring pic.png\n"
+          "[objectMorph]\n"  // line 6
+          "start 0\nend 5\nparam 0\nparam 1\n"
+          "string objects/junk.3ds\n"
+          "string objects/none.3ds\n"
+          "string objects/look.lay\n"
+          "string objects/\n");
+    const ToolRun r = check(dir);
+    EXPECT_EQ(r.status, 1) << all(r);
+    const std::vector<std::string> expected = {
+        "./demo.dsq:6: scene 'objects/junk.3ds' is neither a 3DS nor an LWO2 file (string 0)",
+        "./demo.dsq:6: scene 'objects/none.3ds' not found (string 1)",
+        "objects/look.lay:3: Unknown render mode (layer script of ./demo.dsq:6)",
+        "objects/look.lay: picture 'gone.png' not found (layer script of ./demo.dsq:6)",
+        "vantor-check: 4 problems found",
+    };
+    EXPECT_EQ(r.lines, expected) << all(r);
+}
+
+TEST_F(CheckTest, CleanProductionPassesAndMissingLoadingSectionIsReported) {
+    write("pic.png", "x");
+    write("demo.dsq", "[loading]\nstart 5\nend 6\nstring pic.png\nstring pic.png\n");
+    ToolRun r = check(dir);
+    EXPECT_EQ(r.status, 0) << all(r);
+    EXPECT_EQ(all(r), "vantor-check: 1 script, 1 section, no problem found\n");
+
+    write("demo.dsq", "[background]\nstart 0\nend 6\nstring pic.png\n");
+    r = check(dir);
+    EXPECT_EQ(r.status, 1) << all(r);
+    EXPECT_TRUE(has(r, dir + ": no loading section: the engine stops with \"Loading section not found\"")) << all(r);
+}
+
+TEST_F(CheckTest, WrongCommandLineAndMissingFolder) {
+    EXPECT_EQ(check(dir + "/none").status, 2);
+    const int status = system((std::string(VANTOR_CHECK_PATH) + " >/dev/null 2>&1").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+TEST(CheckBundled, BundledProductionHasNoProblem) {
+    const ToolRun r = check(std::string(VANTOR_SOURCE_DIR) + "/demos/first");
+    EXPECT_EQ(r.status, 0) << all(r);
+    ASSERT_EQ(r.lines.size(), 1u) << all(r);
+    EXPECT_NE(r.lines[0].find("no problem found"), std::string::npos) << all(r);
+}
+
+}  // namespace

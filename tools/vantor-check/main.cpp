@@ -1,0 +1,212 @@
+// vantor-check PRODUCTION: reads every script below the production folder as
+// the engine would, without opening a window, and reports every problem in
+// one pass: script errors, files named by sections that do not exist, spline
+// files that do not parse, scenes that are no scene, layer-script lines in
+// error and formulas that do not compile, each as
+// "SCRIPT:LINE: message". Exit status 0 when nothing was found, 1 otherwise,
+// 2 for a wrong command line or a production folder that cannot be entered.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/config.h"
+#include "core/files.h"
+#include "core/log.h"
+#include "core/script.h"
+#include "core/section.h"
+#include "core/section_files.h"
+#include "expr/expr.h"
+#include "scene3d/layer_script.h"
+#include "scene3d/scene.h"
+#include "spline/spline.h"
+
+namespace {
+
+const char* const USAGE =
+    "usage: vantor-check PRODUCTION\n"
+    "\n"
+    "Reads every script (*.dsq) below the folder PRODUCTION as the engine does and\n"
+    "reports every problem found, one per line as SCRIPT:LINE: message: script\n"
+    "errors, missing pictures, splines, music, scenes, layer scripts and shaders,\n"
+    "spline files that do not parse, scenes that are neither 3DS nor LWO2,\n"
+    "layer-script lines in error and formulas that do not compile.\n"
+    "Exit status 0 when nothing was found, 1 otherwise.\n";
+
+std::vector<std::string> problems;
+// Error messages the log received since the last take_errors.
+std::vector<std::string> pending;
+
+void capture(LogStream stream, const char* text) {
+    // Traces and warnings (a script may turn debug mode on) are not problems.
+    if (stream != LOG_STDERR || strncmp(text, "Error: ", 7) != 0) return;
+    std::string message(text + 7);
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    pending.push_back(message);
+}
+
+std::vector<std::string> take_errors() {
+    std::vector<std::string> out;
+    out.swap(pending);
+    return out;
+}
+
+void report(const std::string& where, const std::string& message) { problems.push_back(where + ": " + message); }
+
+// A script error "MESSAGE (file 'F', line N)" becomes "F:N: MESSAGE".
+std::string script_error_line(const std::string& error, const char* script) {
+    const size_t at = error.rfind(" (file '");
+    if (at != std::string::npos) {
+        const size_t quote = error.find("', line ", at);
+        if (quote != std::string::npos) {
+            const std::string file = error.substr(at + 8, quote - at - 8);
+            std::string line = error.substr(quote + 8);
+            if (!line.empty() && line.back() == ')') line.pop_back();
+            return file + ":" + line + ": " + error.substr(0, at);
+        }
+    }
+    return std::string(script) + ": " + error;
+}
+
+void parse_script(const char* path, void*) {
+    script_load_file(path);
+    for (const std::string& e : take_errors()) problems.push_back(script_error_line(e, path));
+}
+
+std::string where(const Section& s) { return s.script_file + ":" + std::to_string(s.script_line); }
+
+void check_splines(const Section& s) {
+    const int count = s.spline_count < SECTION_MAX_SPLINES ? s.spline_count : SECTION_MAX_SPLINES;
+    for (int i = 0; i < count; i++) {
+        const std::string& file = s.spline_files[i];
+        std::string text;
+        if (!data_file_read(file.c_str(), text)) {
+            report(where(s), "spline file '" + file + "' not found");
+            continue;
+        }
+        spline_free(spline_parse(text.data(), text.size(), file.c_str()));
+        for (const std::string& e : take_errors()) report(where(s), "spline file '" + file + "': " + e);
+    }
+}
+
+void compile_report(const char* message) {
+    std::string m(message);
+    while (!m.empty() && m.back() == '\n') m.pop_back();
+    pending.push_back(m);
+}
+
+// A layer script: every line the parser refuses, and pictures it names that
+// do not exist, as "LAYERS:LINE: message (layer script of SCRIPT:LINE)".
+struct LayerCheck {
+    std::string file, of;
+};
+
+void check_layers(const Section& s, const std::string& file, const std::string& text) {
+    LayerCheck check{file, " (layer script of " + where(s) + ")"};
+    LayerScriptEnv env;
+    env.user = &check;
+    env.blend_factor = [](void*, const char* name) {
+        return static_cast<int32_t>(name_table_find(name, blend_factor_names, 15));
+    };
+    env.alpha_function = [](void*, const char* name) {
+        return static_cast<int32_t>(name_table_find(name, alpha_func_names, 8));
+    };
+    env.texture = [](void* user, const char* picture) {
+        const LayerCheck& c = *static_cast<LayerCheck*>(user);
+        if (data_file_exists(picture)) return 1;
+        problems.push_back(c.file + ": picture '" + picture + "' not found" + c.of);
+        return 1;  // reported here; the parser goes on as with a loaded picture
+    };
+    env.error = [](void* user, const char* message, int line) {
+        const LayerCheck& c = *static_cast<LayerCheck*>(user);
+        problems.push_back(c.file + ":" + std::to_string(line) + ": " + message + c.of);
+    };
+    layers_free(layers_parse(text.data(), text.size(), env));
+}
+
+void check_refs(const Section& s) {
+    for (const SectionRef& ref : section_refs(s)) {
+        const std::string string_no = " (string " + std::to_string(ref.string_index) + ")";
+        if (ref.kind == REF_FORMULA) {
+            ExpressionHolder holder;
+            holder.text = ref.text;
+            const int code = expr_holder_compile(&holder, compile_report);
+            std::vector<std::string> errors = take_errors();
+            if (code != EXPR_OK && errors.empty()) errors.push_back("code " + std::to_string(code));
+            for (const std::string& e : errors)
+                report(where(s), "formula '" + ref.text + "' does not compile" + string_no + ": " + e);
+            continue;
+        }
+        std::string text;
+        if (!data_file_read(ref.text.c_str(), text)) {
+            report(where(s), std::string(section_ref_kind_name(ref.kind)) + " '" + ref.text + "' not found" + string_no);
+            continue;
+        }
+        if (ref.kind == REF_SCENE &&
+            !scene_read(reinterpret_cast<const uint8_t*>(text.data()), text.size())) {
+            report(where(s), "scene '" + ref.text + "' is neither a 3DS nor an LWO2 file" + string_no);
+        } else if (ref.kind == REF_LAYERS) {
+            check_layers(s, ref.text, text);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2 || argv[1][0] == '-') {
+        fputs(USAGE, argc == 2 && strcmp(argv[1], "--help") == 0 ? stdout : stderr);
+        return argc == 2 && strcmp(argv[1], "--help") == 0 ? 0 : 2;
+    }
+    if (chdir(argv[1]) != 0) {
+        fprintf(stderr, "vantor-check: cannot enter the production folder '%s'\n", argv[1]);
+        return 2;
+    }
+    LogSinks sinks;
+    sinks.write = capture;
+    sinks.fatal = [] {};
+    sinks.shutdown = [] {};
+    log_set_sinks(sinks);
+
+    int scripts = 0;
+    script_discover_each(
+        ".",
+        [](const char* path, void* count) {
+            ++*static_cast<int*>(count);
+            parse_script(path, nullptr);
+        },
+        &scripts);
+    // Errors printed by a script's debug mode are still errors; nothing else
+    // of the configuration matters here.
+    cfg.debug = 0;
+
+    // Sections in script order (the list holds the most recent first).
+    std::vector<const Section*> sections;
+    for (const Section* s = section_list; s; s = s->next) sections.push_back(s);
+    bool has_loading = false;
+    for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
+        const Section& s = **it;
+        if (s.type == SECTION_LOADING) has_loading = true;
+        if (s.type < 0) continue;  // reported by the parser
+        check_splines(s);
+        check_refs(s);
+    }
+    if (scripts == 0) {
+        report(argv[1], "no script (*.dsq) found");
+    } else if (!has_loading) {
+        report(argv[1], "no loading section: the engine stops with \"Loading section not found\"");
+    }
+    for (const std::string& e : take_errors()) report(argv[1], e);
+
+    for (const std::string& p : problems) printf("%s\n", p.c_str());
+    if (problems.empty()) {
+        printf("vantor-check: %d script%s, %d section%s, no problem found\n", scripts, scripts == 1 ? "" : "s",
+               static_cast<int>(sections.size()), sections.size() == 1 ? "" : "s");
+        return 0;
+    }
+    printf("vantor-check: %d problem%s found\n", static_cast<int>(problems.size()), problems.size() == 1 ? "" : "s");
+    section_list_clear();
+    return 1;
+}
