@@ -5,6 +5,8 @@
 
 #include "core/core.h"
 #include "scene3d/camera.h"
+#include "scene3d/layer_script.h"
+#include "scene3d/scene.h"
 
 // The 3D section types, as the engine's type table takes them.
 SectionTypeList scene3d_section_types();
@@ -15,6 +17,31 @@ SectionTypeList scene3d_section_types();
 // nothing outside debug mode or while one of the keys 1..9 is held.
 void camera_free_fly(Camera& camera, float dt);
 
+// ---------------------------------------------------------------------------
+// Material layers and render modes
+// ---------------------------------------------------------------------------
+
+// Parses a layer script read through the data-file layer. Messages go through
+// script_error with the file name and line; "texture" lines load their
+// picture (shared, flags TEX_MODULATE) into a slot. A file that cannot be read
+// gives "Error loading '%s'" and no layers. The list lives for the whole run.
+MaterialLayer* layers_load(const char* file);
+// Draws `scene` once per layer with the current modelview matrix: blending on
+// with the layer's factors (else ONE, ZERO), the layer colour current, depth
+// function LEQUAL; with `clear_depth` exactly 1 the depth buffer is cleared
+// before each layer. Blending is off again afterwards.
+void scene_draw_layers(Scene* scene, const MaterialLayer* first, int clear_depth);
+// One pass of a layer (face culling around the mode's drawing).
+void scene_draw_layer(Scene* scene, const MaterialLayer& layer);
+// Loads the material textures of a scene (path = directory + map file name,
+// no separator added), shared, flags 0 (mipmapped, repeating, replace), and
+// stores the slots in the materials.
+void model_upload_tex(Scene* scene, const char* directory);
+// The normalisation cube map of the bump mode (0 until created).
+extern unsigned normal_cube_map;
+// Creates it; false (nothing created) when GL refuses.
+bool normal_cube_map_create();
+
 // camera: one spline of 12 or 13 channels, one param (1 = fly freely).
 void camera_load();
 void camera_exec();
@@ -22,3 +49,7 @@ void camera_exec();
 void light_load();
 void light_exec();
 void light_end();
+// objectMorph: a scene morphing from a start to an end object, placed by its
+// splines and drawn with a layer script.
+void objectmorph_load();
+void objectmorph_exec();

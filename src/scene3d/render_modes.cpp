@@ -1,0 +1,461 @@
+// The twelve render modes: a scene drawn once per material layer. Faces are
+// gathered into vertex arrays (polygons as triangle fans, with edge flags so
+// the outline modes show only the polygons' own edges) and drawn with one call
+// per run of faces that share their material or texture.
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <vector>
+
+#include "gfx/gfx.h"
+#include "scene3d/render_math.h"
+#include "scene3d/scene3d.h"
+
+unsigned normal_cube_map = 0;
+
+namespace {
+
+static_assert(LAYER_CULL_FRONT == GL_FRONT && LAYER_CULL_BACK == GL_BACK, "cull faces are GL values");
+
+// One corner as the arrays take it.
+struct DrawVertex {
+    float pos[3];
+    float normal[3];
+    float uv[2];
+    float light[3];
+};
+
+enum Attributes : unsigned {
+    ATTR_NORMAL = 1,  // vertex or face normal
+    ATTR_UV = 2,      // texture coordinates, unit 0
+    ATTR_LIGHT = 4,   // light vector as three-component coordinates, unit 1
+    ATTR_EDGES = 8,   // edge flags (polygon outlines)
+};
+
+enum NormalSource { NORMAL_NONE, NORMAL_VERTEX, NORMAL_FACE };
+
+// Faces waiting to be drawn; reused from frame to frame.
+struct Batch {
+    std::vector<DrawVertex> vertices;
+    std::vector<GLboolean> edges;
+};
+Batch batch;
+
+void put_corner(const SceneObject& object, const Face& face, int c, NormalSource normals, bool edge) {
+    const FaceCorner& corner = face.corners[c];
+    const Vertex& v = object.vertices[corner.vertex];
+    DrawVertex d;
+    for (int k = 0; k < 3; ++k) {
+        d.pos[k] = v.pos[k];
+        d.normal[k] = normals == NORMAL_FACE ? face.normal[k] : v.normal[k];
+        d.light[k] = v.light[k];
+    }
+    d.uv[0] = corner.u;
+    d.uv[1] = corner.v;
+    batch.vertices.push_back(d);
+    batch.edges.push_back(edge ? GL_TRUE : GL_FALSE);
+}
+
+// A polygon as a fan of triangles from its first corner. The edge flag of a
+// corner marks the edge that starts at it: fan diagonals are not edges.
+void add_face(const SceneObject& object, const Face& face, NormalSource normals) {
+    const int n = face.corner_count;
+    for (int i = 1; i + 1 < n; ++i) {
+        put_corner(object, face, 0, normals, i == 1);
+        put_corner(object, face, i, normals, true);
+        put_corner(object, face, i + 1, normals, i + 1 == n - 1);
+    }
+}
+
+// Draws and empties the batch.
+void flush(unsigned attributes) {
+    if (batch.vertices.empty()) return;
+    const GLsizei stride = sizeof(DrawVertex);
+    const DrawVertex* v = batch.vertices.data();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, stride, v->pos);
+    if (attributes & ATTR_NORMAL) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, stride, v->normal);
+    }
+    if (attributes & ATTR_EDGES) {
+        glEnableClientState(GL_EDGE_FLAG_ARRAY);
+        glEdgeFlagPointer(sizeof(GLboolean), batch.edges.data());
+    }
+    if (attributes & ATTR_LIGHT) {
+        glClientActiveTextureARB(GL_TEXTURE1_ARB);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(3, GL_FLOAT, stride, v->light);
+        glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    }
+    if (attributes & ATTR_UV) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, stride, v->uv);
+    }
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch.vertices.size()));
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_EDGE_FLAG_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    if (attributes & ATTR_LIGHT) {
+        glClientActiveTextureARB(GL_TEXTURE1_ARB);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    }
+    batch.vertices.clear();
+    batch.edges.clear();
+}
+
+// Every opaque face of every object (or of the textured objects only).
+void draw_faces(const Scene& scene, NormalSource normals, unsigned attributes, bool textured_only) {
+    for (const SceneObject& object : scene.objects) {
+        if (textured_only && object.texcoord_set_count() == 0) continue;
+        for (const Face& face : object.faces) add_face(object, face, normals);
+    }
+    flush(attributes);
+}
+
+// ---------------------------------------------------------------------------
+// Lit modes
+// ---------------------------------------------------------------------------
+
+void apply_material(const Material& m) {
+    // Alpha 1 - transparency, so that lit transparent faces blend.
+    const float alpha = 1.0f - m.transparency;
+    const float ambient[4] = {m.ambient[0], m.ambient[1], m.ambient[2], alpha};
+    const float diffuse[4] = {m.diffuse[0], m.diffuse[1], m.diffuse[2], alpha};
+    const float specular[4] = {m.specular[0], m.specular[1], m.specular[2], alpha};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+    // GL takes 0..128 only; a file's value outside it would be refused.
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::min(std::max(m.shininess, 0.0f), 128.0f));
+}
+
+void draw_lit(const Scene& scene, const MaterialLayer& layer, bool smooth) {
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    const float black[4] = {0, 0, 0, 1};
+    const float colour[4] = {layer.color[0], layer.color[1], layer.color[2], 1};
+    glLightfv(GL_LIGHT0, GL_AMBIENT, black);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, colour);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, colour);
+    glShadeModel(smooth ? GL_SMOOTH : GL_FLAT);
+    const NormalSource normals = smooth ? NORMAL_VERTEX : NORMAL_FACE;
+
+    const Material* last = nullptr;
+    for (const SceneObject& object : scene.objects) {
+        for (const Face& face : object.faces) {
+            if (face.material && face.material != last) {
+                flush(ATTR_NORMAL);
+                apply_material(*face.material);
+                last = face.material;
+            }
+            add_face(object, face, normals);
+        }
+    }
+    flush(ATTR_NORMAL);
+    if (scene.transparent_object_count != 0) {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        for (const SceneObject& object : scene.objects) {
+            for (const Face& face : object.transparent_faces) {
+                if (face.material && face.material != last) {
+                    flush(ATTR_NORMAL);
+                    glColor4f(0, 0, 0, face.material->transparency);
+                    apply_material(*face.material);
+                    last = face.material;
+                }
+                add_face(object, face, normals);
+            }
+        }
+        flush(ATTR_NORMAL);
+    }
+    if (smooth) glShadeModel(GL_FLAT);
+    glDisable(GL_LIGHT0);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
+}
+
+// ---------------------------------------------------------------------------
+// Other modes
+// ---------------------------------------------------------------------------
+
+void draw_vertexes(const Scene& scene, const MaterialLayer& layer) {
+    glDisable(GL_TEXTURE_2D);
+    glPointSize(layer.line_width);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    for (const SceneObject& object : scene.objects) {
+        if (object.vertices.empty()) continue;
+        glVertexPointer(3, GL_FLOAT, sizeof(Vertex), object.vertices[0].pos);
+        glDrawArrays(GL_POINTS, 0, object.vertex_count());
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glPointSize(1);
+    glEnable(GL_TEXTURE_2D);
+}
+
+void draw_wireframe(const Scene& scene, const MaterialLayer& layer) {
+    glDisable(GL_TEXTURE_2D);
+    glLineWidth(layer.line_width);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    draw_faces(scene, NORMAL_NONE, ATTR_EDGES, false);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glLineWidth(1);
+    glEnable(GL_TEXTURE_2D);
+}
+
+void draw_color(const Scene& scene) {
+    glDisable(GL_TEXTURE_2D);
+    draw_faces(scene, NORMAL_NONE, 0, false);
+    glEnable(GL_TEXTURE_2D);
+}
+
+void draw_normals(const Scene& scene, const MaterialLayer& layer) {
+    glDisable(GL_TEXTURE_2D);
+    glLineWidth(layer.line_width);
+    std::vector<DrawVertex>& v = batch.vertices;  // two entries a line
+    for (const SceneObject& object : scene.objects) {
+        for (const Face& face : object.faces) {
+            if (face.corner_count < 3) continue;
+            DrawVertex from{}, to{};
+            for (int c = 0; c < face.corner_count; ++c) {
+                const Vertex& p = object.vertices[face.corners[c].vertex];
+                for (int k = 0; k < 3; ++k) from.pos[k] += p.pos[k];
+            }
+            for (int k = 0; k < 3; ++k) {
+                from.pos[k] /= face.corner_count;
+                to.pos[k] = from.pos[k] + 10 * face.normal[k];
+            }
+            v.push_back(from);
+            v.push_back(to);
+        }
+    }
+    if (!v.empty()) {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, sizeof(DrawVertex), v.data()->pos);
+        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(v.size()));
+        glDisableClientState(GL_VERTEX_ARRAY);
+        v.clear();
+    }
+    glLineWidth(1);
+    glEnable(GL_TEXTURE_2D);
+}
+
+void draw_texture(const Scene& scene) {
+    int last = INT_MIN;  // no slot has it: the first texture met is bound
+    for (const SceneObject& object : scene.objects) {
+        if (object.texcoord_set_count() == 0) continue;
+        for (const Face& face : object.faces) {
+            if (const Material* m = face.material) {
+                if (m->texture != 0 && m->texture != last) {
+                    flush(ATTR_UV);
+                    tex_bind(m->texture);
+                    last = m->texture;
+                }
+                if (m->texture == 0 && !m->map_file) continue;
+            }
+            add_face(object, face, NORMAL_NONE);
+        }
+    }
+    flush(ATTR_UV);
+}
+
+void draw_environment(const Scene& scene, const MaterialLayer& layer) {
+    if (layer.texture <= 0) return;
+    tex_bind(layer.texture);
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+    draw_faces(scene, NORMAL_VERTEX, ATTR_NORMAL, false);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+}
+
+// Cell shading ramps: the middle row of a layer picture as a 1D texture, made
+// once per slot from the uploaded 2D texture.
+std::map<int, GLuint> cell_ramps;
+
+GLuint cell_ramp(int slot) {
+    auto found = cell_ramps.find(slot);
+    if (found != cell_ramps.end()) return found->second;
+    GLuint ramp = 0;
+    const Texture* t = tex_get(slot);
+    if (t && t->gl_name != 0xFFFFFFFFu && t->width > 0 && t->height > 0) {
+        std::vector<uint8_t> pixels(static_cast<size_t>(t->width) * t->height * 4);
+        glBindTexture(GL_TEXTURE_2D, t->gl_name);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glGenTextures(1, &ramp);
+        glBindTexture(GL_TEXTURE_1D, ramp);
+        glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexImage1D(GL_TEXTURE_1D, 0, GL_RGBA8, t->width, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels.data() + static_cast<size_t>(t->height / 2) * t->width * 4);
+        glBindTexture(GL_TEXTURE_1D, 0);
+    }
+    cell_ramps[slot] = ramp;
+    return ramp;
+}
+
+void draw_cell(const Scene& scene, const MaterialLayer& layer) {
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_TEXTURE_1D);
+    tex_reset_binding();
+    glBindTexture(GL_TEXTURE_1D, cell_ramp(layer.texture));
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glEnable(GL_TEXTURE_GEN_S);
+    draw_faces(scene, NORMAL_VERTEX, ATTR_NORMAL, false);
+    glDisable(GL_TEXTURE_GEN_S);
+    glBindTexture(GL_TEXTURE_1D, 0);
+    tex_reset_binding();
+    glDisable(GL_TEXTURE_1D);
+    glEnable(GL_TEXTURE_2D);
+}
+
+void draw_outline(const Scene& scene, const MaterialLayer& layer) {
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glLineWidth(layer.line_width);
+    draw_faces(scene, NORMAL_NONE, ATTR_EDGES, false);
+    glLineWidth(1);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_TEXTURE_2D);
+}
+
+void draw_bump(Scene& scene, const MaterialLayer& layer) {
+    if (!normal_cube_map && !normal_cube_map_create()) {
+        log_error("Unable to create cube map");
+        return;
+    }
+    // The light sits at the camera; without a camera this frame there is none.
+    if (!current_camera) return;
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    float m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    bump_light_vectors(scene, m, current_camera->position);
+
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    glEnable(GL_TEXTURE_2D);
+    const Texture* t = tex_get(layer.texture);
+    glBindTexture(GL_TEXTURE_2D, t && t->gl_name != 0xFFFFFFFFu ? t->gl_name : 0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    glEnable(GL_TEXTURE_CUBE_MAP_ARB);
+    glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, normal_cube_map);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PREVIOUS_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_DOT3_RGB_ARB);
+
+    draw_faces(scene, NORMAL_NONE, ATTR_UV | ATTR_LIGHT, true);
+
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    glDisable(GL_TEXTURE_CUBE_MAP_ARB);
+    glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, 0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    glDisable(GL_TEXTURE_2D);
+    tex_reset_binding();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+}  // namespace
+
+bool normal_cube_map_create() {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    if (name == 0) return false;
+    glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, name);
+    std::vector<uint8_t> texels(NORMAL_CUBE_SIZE * NORMAL_CUBE_SIZE * 3);
+    for (int face = 0; face < NORMAL_CUBE_FACES; ++face) {
+        normal_cube_face_texels(face, texels.data());
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + face, 0, GL_RGBA8, NORMAL_CUBE_SIZE, NORMAL_CUBE_SIZE, 0,
+                     GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    }
+    glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, 0);
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteTextures(1, &name);
+        return false;
+    }
+    normal_cube_map = name;
+    return true;
+}
+
+void scene_draw_layer(Scene* scene, const MaterialLayer& layer) {
+    if (layer.cull_enabled) {
+        glEnable(GL_CULL_FACE);
+        glCullFace(layer.cull_face);
+    }
+    if (scene) {
+        switch (layer.mode) {
+            case RENDER_VERTEXES: draw_vertexes(*scene, layer); break;
+            case RENDER_WIREFRAME: draw_wireframe(*scene, layer); break;
+            case RENDER_COLOR: draw_color(*scene); break;
+            case RENDER_FLAT: draw_lit(*scene, layer, false); break;
+            case RENDER_SHADED: draw_lit(*scene, layer, true); break;
+            case RENDER_NORMALS: draw_normals(*scene, layer); break;
+            case RENDER_TEXTURE: draw_texture(*scene); break;
+            case RENDER_ENVIRONMENT: draw_environment(*scene, layer); break;
+            case RENDER_CELL: draw_cell(*scene, layer); break;
+            case RENDER_OUTLINE: draw_outline(*scene, layer); break;
+            case RENDER_BUMP: draw_bump(*scene, layer); break;
+            case RENDER_GLSL: draw_faces(*scene, NORMAL_VERTEX, ATTR_UV | ATTR_NORMAL, true); break;
+            default: break;
+        }
+    }
+    if (layer.cull_enabled) glDisable(GL_CULL_FACE);
+}
+
+void scene_draw_layers(Scene* scene, const MaterialLayer* first, int clear_depth) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glDepthFunc(GL_LEQUAL);
+    for (const MaterialLayer* layer = first; layer; layer = layer->next) {
+        if (clear_depth == 1) glClear(GL_DEPTH_BUFFER_BIT);
+        if (layer->blend_enabled) {
+            glBlendFunc(layer->blend_src, layer->blend_dst);
+        } else {
+            glBlendFunc(GL_ONE, GL_ZERO);
+        }
+        glColor4f(layer->color[0], layer->color[1], layer->color[2], layer->color[3]);
+        scene_draw_layer(scene, *layer);
+    }
+    glDisable(GL_BLEND);
+}
+
+void model_upload_tex(Scene* scene, const char* directory) {
+    if (!scene) return;
+    for (const std::unique_ptr<Material>& m : scene->materials) {
+        if (m->texture == 0) continue;
+        const std::string path = std::string(directory ? directory : "") + (m->map_file ? *m->map_file : "");
+        log_trace("model_upload_tex: Uploading texture: %s\n", path.c_str());
+        const int slot = tex_load(path.c_str(), 1);
+        m->texture = slot;
+        tex_set_flags(slot, 0);
+        tex_upload(slot, 1);
+    }
+}
