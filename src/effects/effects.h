@@ -21,10 +21,6 @@ void blur_pass(int slot, float size);
 // GL_REPLACE, unit 0 active, 2D texturing on.
 void glow_pass(int slot, float red, float green, float blue, int count);
 
-// The blur steps blur_pass takes for `size`, in pixels (pure: no GL): fills
-// `out` with up to `max` steps and returns how many there are.
-int blur_steps(float size, float* out, int max);
-
 // efxBlackWhite, efxColor, efxFader, efxInverse, efxFog, efxViewport,
 // efxBoxBlur, efxGlow, efxHighPassFilter, efxRadialBlur, efxRadialGlow,
 // efxAccum, efxMotionBlur and efxMotionBlurAccum.

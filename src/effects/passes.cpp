@@ -3,6 +3,7 @@
 // and iterations of the radial effects. Fixed-function multitexturing and
 // frame-buffer copies only.
 #include "effects/effects_internal.h"
+#include "effects/steps/blur_steps.h"
 
 namespace {
 
@@ -37,18 +38,6 @@ void bind_on_unit1(int slot) {
 }
 
 }  // namespace
-
-int blur_steps(float size, float* out, int max) {
-    int n = 0;
-    float s = 1.0f;
-    while (n < max) {
-        out[n++] = s;
-        if (!(size > s)) break;
-        s = 2.0f * s;
-        if (s > size) s = size;
-    }
-    return n;
-}
 
 void blur_pass(int slot, float size) {
     float steps[BLUR_STEP_MAX];

@@ -75,6 +75,31 @@ TEST(EffectsAccum, MotionBlurHasNoTrailOnItsFirstFrameAndFollowsThePicture) {
     EXPECT_GT(last.b, 215);
 }
 
+TEST(EffectsAccum, MotionBlurStartsWithoutATrailEachTimeItBecomesActive) {
+    // efxRepeat restarts the motion blur every 0.5 s (its init hook each run).
+    // Red until 0.35 s, then blue: the trail halves the red left each frame
+    // (128, 64, ...), until the second run starts without a trail: pure blue
+    // right after a frame with a quarter of the red, where a trail carried
+    // over would still leave an eighth.
+    Production p;
+    p.solid("red.tga", 8, 8, RED);
+    p.solid("blue.tga", 8, 8, BLUE);
+    production(p,
+               section("background", 1, "string red.tga\n", 0, 0.35f) +
+                   section("background", 1, "string blue.tga\n", 0.35f, 10) +
+                   section("efxRepeat", 2,
+                           "string efxMotionBlur\nparam 0.5 0.5 0  0.5 0.5\nblend SRC_ALPHA ONE_MINUS_SRC_ALPHA\n"),
+               0.95f);
+    RunResult r = run_ok(p);
+    ASSERT_GE(r.frames.size(), 9u);
+    int restarts = 0;
+    for (size_t k = 1; k < r.frames.size(); ++k) {
+        const Rgba before = r.frame(k - 1).at(320, 240);
+        if (before.r >= 50 && before.b >= 100 && near(r.frame(k), 320, 240, BLUE, 1)) restarts++;
+    }
+    EXPECT_EQ(restarts, 1);
+}
+
 TEST(EffectsAccum, MotionBlurAccumKeepsThePictureAtZeroAndBlackAtOne) {
     EXPECT_TRUE(near(last_frame(section("efxMotionBlurAccum", 2, "param 0\n"), "gl_accum 1\n"), 320, 240, PICTURE, 0));
     EXPECT_TRUE(near(last_frame(section("efxMotionBlurAccum", 2, "param 1\n"), "gl_accum 1\n"), 320, 240, BLACK, 0));

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "effects/effects.h"
+#include "effects/steps/blur_steps.h"
 
 namespace {
 
