@@ -23,15 +23,11 @@ constexpr float RECORD_FPS = 5.0f;  // frames per second of the recording
 constexpr float DEMO_END = 64.0f;   // the production's demo_end
 
 // The frames the engine renders between demo_start and demo_end while
-// recording: it draws a frame, then adds exactly 1/record_fps to the float
-// demo time, and stops once demo_end is passed.
+// recording: frame k shows start + k / fps (computed in double, kept as a
+// float), and the first frame past demo_end ends the run.
 int expected_frame_count(float start, float end, float fps) {
-    volatile float t = start;
     int frames = 0;
-    while (!(end < t)) {
-        frames++;
-        t = t + 1.0f / fps;
-    }
+    while (!(end < static_cast<float>(static_cast<double>(start) + static_cast<double>(frames) / fps))) frames++;
     return frames;
 }
 
@@ -173,7 +169,7 @@ TEST(DemoFirst, PlaysHeadlessToItsEndShowingItsTimeline) {
     EXPECT_EQ(result.err.find("Error"), std::string::npos) << result.err;
     // 64 s at 5 frames per second: the frames at 0, 0.2, ... up to 64 s.
     ASSERT_EQ(static_cast<int>(result.frames.size()), expected_frame_count(0.0f, DEMO_END, RECORD_FPS));
-    ASSERT_GE(result.frames.size(), 320u);
+    ASSERT_EQ(result.frames.size(), 321u);  // 0, 0.2, ... 64
 
     for (const Sample& sample : SAMPLES) {
         SCOPED_TRACE(testing::Message() << sample.seconds << " s, " << sample.what);
