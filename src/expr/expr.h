@@ -245,6 +245,10 @@ int expr_holder_eval(ExpressionHolder* holder);
 // Stores the engine variables in `expr_engine_var_names` order through their
 // slots (created on first use, as valuelist_set would). No-op without variables.
 void expr_holder_set_engine(ExpressionHolder* holder, const double (&values)[EXPR_ENGINE_VAR_COUNT]);
+// The address of a variable of the holder's list (resolve once, then read and
+// write through it), created with `initial` when the formula does not name
+// it; null without a list.
+double* expr_holder_variable(ExpressionHolder& holder, const char* name, double initial);
 
 // ===========================================================================
 // Engine glue (vantor_expr_glue)
@@ -261,3 +265,21 @@ void expression_set_engine_vars(ExpressionHolder* holder);
 // "<what>Expression evaluation Error (%d): %s" with the code and the text,
 // once per activation of the section, not once per evaluation.
 int expression_eval(ExpressionHolder* holder, const char* what);
+
+struct Section;
+// Charges this thread's evaluations to current_section's loop budget of this
+// frame while it lives (what expression_eval does around one evaluation), for
+// callers that evaluate a formula many times a frame with expr_holder_eval
+// and report errors themselves.
+class SectionFormulaBudget {
+public:
+    SectionFormulaBudget();
+    ~SectionFormulaBudget();
+    SectionFormulaBudget(const SectionFormulaBudget&) = delete;
+    SectionFormulaBudget& operator=(const SectionFormulaBudget&) = delete;
+
+private:
+    Section* section_;
+    ExprBudget budget_;
+    ExprBudget* outer_;
+};

@@ -29,9 +29,9 @@ void expression_set_engine_vars(ExpressionHolder* holder) {
     expr_holder_set_engine(holder, values);
 }
 
-int expression_eval(ExpressionHolder* holder, const char* what) {
-    Section* s = current_section;
-    if (!s) return expr_holder_eval(holder);
+SectionFormulaBudget::SectionFormulaBudget() : section_(current_section), outer_(expr_budget_charged()) {
+    Section* s = section_;
+    if (!s) return;
     // A new frame or a new activation starts a fresh budget.
     const unsigned frame = frame_count + 1;
     if (s->formula_frame != frame || s->formula_start != s->starts) {
@@ -39,13 +39,24 @@ int expression_eval(ExpressionHolder* holder, const char* what) {
         s->formula_start = s->starts;
         s->formula_passes = 0;
     }
-    ExprBudget budget;
-    budget.passes = s->formula_passes;
-    ExprBudget* outer = expr_budget_charged();
-    expr_budget_charge(&budget);
-    const int code = expr_holder_eval(holder);
-    expr_budget_charge(outer);
-    s->formula_passes = budget.passes;
+    budget_.passes = s->formula_passes;
+    expr_budget_charge(&budget_);
+}
+
+SectionFormulaBudget::~SectionFormulaBudget() {
+    if (!section_) return;
+    expr_budget_charge(outer_);
+    section_->formula_passes = budget_.passes;
+}
+
+int expression_eval(ExpressionHolder* holder, const char* what) {
+    Section* s = current_section;
+    if (!s) return expr_holder_eval(holder);
+    int code;
+    {
+        SectionFormulaBudget budget;
+        code = expr_holder_eval(holder);
+    }
     // Reported once per activation: a formula evaluated per vertex or per
     // particle would otherwise repeat its message thousands of times a frame.
     // `starts` + 1 keeps a section that never started (0) reportable.

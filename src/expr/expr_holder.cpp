@@ -95,3 +95,13 @@ void expr_holder_set_engine(ExpressionHolder* h, const double (&values)[EXPR_ENG
         }
     }
 }
+
+double* expr_holder_variable(ExpressionHolder& holder, const char* name, double initial) {
+    if (!holder.variables) return nullptr;
+    double* slot = nullptr;
+    if (valuelist_slot(holder.variables, name, &slot) != EXPR_OK) {
+        valuelist_set(holder.variables, name, initial);
+        valuelist_slot(holder.variables, name, &slot);
+    }
+    return slot;
+}

@@ -39,9 +39,11 @@ void objectmorph_load() {
     if (!st->start) section_error("ObjectMorph: Error loading start object %s", s.strings[0].c_str());
     st->end = scene_load(s.strings[1].c_str(), 0);
     if (!st->end) section_error("ObjectMorph: Error loading end object %s", s.strings[1].c_str());
-    st->layers = layers_load(s.strings[2].c_str());
+    // Without a layer script nothing is drawn; without a texture folder the
+    // map names are used as they stand.
+    st->layers = s.string_count > 2 ? layers_load(s.strings[2].c_str()) : nullptr;
     printf("objectMorph: Base directory found in script. Loading textures...\n");
-    model_upload_tex(st->drawn, s.strings[3].c_str());
+    model_upload_tex(st->drawn, s.string_count > 3 ? s.strings[3].c_str() : "");
     printf("done.\n");
     fflush(stdout);
     st->interpolation = static_cast<int>(s.params[1]);

@@ -53,3 +53,17 @@ void light_end();
 // splines and drawn with a layer script.
 void objectmorph_load();
 void objectmorph_exec();
+// objectShader: one param (depth clear), ten strings: directory, object, layer
+// script, positioning object or "default", object formula (3), group formula (3).
+void objectshader_load();
+void objectshader_exec();
+// objectShader2: one param (depth clear), nine strings: directory, object,
+// layer script, vertex formula (3), object formula (3).
+void objectshader2_load();
+void objectshader2_init();
+void objectshader2_exec();
+// paintex: one param (brush particle size), picture and brush strings, one
+// placement spline.
+void paintex_load();
+void paintex_init();
+void paintex_exec();

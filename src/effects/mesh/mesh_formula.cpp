@@ -2,13 +2,7 @@
 #include "effects/mesh/mesh_formula.h"
 
 double* mesh_formula_variable(ExpressionHolder& holder, const char* name, double initial) {
-    if (!holder.variables) return nullptr;
-    double* slot = nullptr;
-    if (valuelist_slot(holder.variables, name, &slot) != EXPR_OK) {
-        valuelist_set(holder.variables, name, initial);
-        valuelist_slot(holder.variables, name, &slot);
-    }
-    return slot;
+    return expr_holder_variable(holder, name, initial);
 }
 
 void mesh_formula_prepare(MeshFormula& f) {
