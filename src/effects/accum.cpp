@@ -86,12 +86,15 @@ void motionblur_exec() {
     smear_begin(s, st->alpha);
     tex_bind(st->texture);
     // The texture holds no frame of this activation yet on its first frame.
-    if (st->first_frame) st->first_frame = false;
-    else draw_quad_rtt();
+    if (!st->first_frame) draw_quad_rtt();
     ortho_pop();
     // Refreshed except in frames whose hundredths count is a multiple of 25
-    // (and at negative run times).
-    if (param_int(s.run_time * 100.0f) % 25 >= 1) rtt_copy();
+    // (and at negative run times); always on the first frame, so that the
+    // second frame's trail is of this activation and not what an earlier one
+    // (or nothing) left in the texture.
+    const bool first = st->first_frame;
+    st->first_frame = false;
+    if (first || param_int(s.run_time * 100.0f) % 25 >= 1) rtt_copy();
     smear_end(s);
 }
 

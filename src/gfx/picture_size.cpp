@@ -137,6 +137,10 @@ std::string picture_size_refusal(const PictureSize& s, size_t file_size) {
         std::snprintf(text, sizeof text, "Picture too large (%lld x %lld)", w, h);
         return text;
     }
+    if (s.width <= 0 || s.height <= 0) {
+        std::snprintf(text, sizeof text, "Picture has no pixels (%lld x %lld)", w, h);
+        return text;
+    }
     if (s.width * s.height > s.max_pixels) {
         std::snprintf(text, sizeof text, "Picture too large for its file (%lld x %lld in %zu bytes)", w, h, file_size);
         return text;

@@ -28,6 +28,7 @@ struct PictureSize {
 bool picture_header_size(const uint8_t* data, size_t size, PictureKind kind, PictureSize& out);
 
 // Empty when a picture of this size may be decoded, else why not:
-// "Picture too large (W x H)" beyond the fixed limits, "Picture too large for
-// its file (W x H in N bytes)" when the file cannot hold it.
+// "Picture too large (W x H)" beyond the fixed limits, "Picture has no pixels
+// (W x H)" for an edge of 0, "Picture too large for its file (W x H in N
+// bytes)" when the file cannot hold it.
 std::string picture_size_refusal(const PictureSize& s, size_t file_size);

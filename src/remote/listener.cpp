@@ -22,7 +22,6 @@ using Ms = std::chrono::milliseconds;
 
 constexpr int CLOSE_WAIT_MS = 2000;  // after a reply: time for the peer to read and close
 constexpr int RETRY_MS = 10;         // an event that could not be delivered is offered again
-constexpr int PACE_MS = 1;           // between a reply and the next message: room for a frame
 
 int ms_until(Clock::time_point now, Clock::time_point when) {
     if (when <= now) return 0;
@@ -54,13 +53,17 @@ bool Listener::open(const std::string& address, int port, std::string& error) {
         error = "port out of range";
         return false;
     }
+    if (address.empty()) {  // never "every network" by omission
+        error = "no address given";
+        return false;
+    }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE | AI_ADDRCONFIG;
+    hints.ai_flags = AI_PASSIVE;
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port);
-    const int rc = getaddrinfo(address.empty() ? nullptr : address.c_str(), service.c_str(), &hints, &found);
+    const int rc = getaddrinfo(address.c_str(), service.c_str(), &hints, &found);
     if (rc != 0) {
         error = gai_strerror(rc);
         return false;
@@ -121,7 +124,15 @@ void Listener::wake() {
 void Listener::reply(int connection, unsigned serial, std::string text) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        replies_.push_back(Reply{connection, serial, std::move(text)});
+        replies_.push_back(Reply{connection, serial, std::move(text), -1});
+    }
+    wake();
+}
+
+void Listener::defer(int connection, unsigned serial, int delay_ms) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        replies_.push_back(Reply{connection, serial, std::string(), delay_ms < 0 ? 0 : delay_ms});
     }
     wake();
 }
@@ -186,12 +197,19 @@ void Listener::run() {
         for (Reply& r : replies) {
             Connection* c = find(r.serial);
             if (!c || c->fd != r.connection || c->state != Connection::InFlight) continue;
+            in_flight = false;
+            if (r.defer_ms >= 0) {
+                c->state = Connection::Queued;
+                queue.push_front(c->serial);
+                next_post = now + Ms(r.defer_ms);
+                continue;
+            }
+            c->in.clear();
+            c->in.shrink_to_fit();
             c->out = std::move(r.text);
             c->sent = 0;
             c->state = Connection::Sending;
             c->send_start = now;
-            in_flight = false;
-            next_post = now + Ms(PACE_MS);
         }
         while (!undelivered.empty() && post_(undelivered.front())) undelivered.pop_front();
         if (!in_flight && !queue.empty() && now >= next_post) {
@@ -204,8 +222,6 @@ void Listener::run() {
                 if (post_(e)) {
                     queue.pop_front();
                     c->state = Connection::InFlight;
-                    c->in.clear();
-                    c->in.shrink_to_fit();
                     in_flight = true;
                 } else {
                     next_post = now + Ms(RETRY_MS);

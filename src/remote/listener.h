@@ -50,16 +50,21 @@ public:
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
 
-    // Binds and listens (numeric or local host address). False with `error`
+    // Binds and listens (numeric or local host address; an empty one is
+    // refused rather than taken as every network). False with `error`
     // set when that fails.
     bool open(const std::string& address, int port, std::string& error);
     // The port actually bound (useful after opening port 0).
     int port() const { return port_; }
+    bool listening() const { return listen_fd_ >= 0; }
     // Starts the thread; false with `error` set when it cannot.
     bool start(Post post, std::string& error);
     // The reply to a Receive event; any thread. The connection is closed once
     // it is sent.
     void reply(int connection, unsigned serial, std::string text);
+    // Gives a Receive event back unanswered: the same message is delivered
+    // again after `delay_ms`, before any later one. Any thread.
+    void defer(int connection, unsigned serial, int delay_ms);
     // Stops the thread and closes every socket.
     void stop();
 
@@ -79,6 +84,7 @@ private:
         int connection;
         unsigned serial;
         std::string text;
+        int defer_ms;  // -1: `text` is the reply; else deliver the message again after this
     };
     std::vector<Reply> replies_;  // guarded by mutex_
     bool stopping_ = false;       // guarded by mutex_

@@ -1,6 +1,7 @@
 // Network slave mode: the listener thread's events reach the main thread as
 // SDL user events, taken from the queue between frames and between loading
-// steps, and every message is run there.
+// steps, and every message is run there: at most one between two frames, and
+// while loading only those that change nothing.
 #include "remote/remote.h"
 
 #include <SDL2/SDL.h>
@@ -16,6 +17,11 @@ namespace {
 
 Listener* listener = nullptr;
 Uint32 net_event_type = static_cast<Uint32>(-1);
+
+constexpr int LOADING_RETRY_MS = 10;  // a change waiting for the loader asks again this often
+constexpr int FRAME_RETRY_MS = 1;     // a message waiting for the next frame
+bool served = false;                  // a message was run since loading ended
+unsigned served_frame = 0;            // frame_count when it was
 
 // Runs on the listener thread: the event travels in a user event, which owns it.
 bool post_event(const NetEvent& e) {
@@ -46,6 +52,7 @@ void answer(const NetEvent& e) {
 }  // namespace
 
 void net_init() {
+    served = false;
     if (!SDL_WasInit(SDL_INIT_EVENTS) && SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) start_failed(SDL_GetError());
     if (net_event_type == static_cast<Uint32>(-1)) net_event_type = SDL_RegisterEvents(1);
     if (net_event_type == static_cast<Uint32>(-1)) start_failed(SDL_GetError());
@@ -67,6 +74,8 @@ void net_init() {
         }
     }
 }
+
+int net_port() { return listener && listener->listening() ? listener->port() : 0; }
 
 void net_close() {
     log_trace("Network closed.\n");
@@ -103,17 +112,21 @@ void remote_event(const SDL_Event& event) {
             quit_requested = true;
             break;
         case NetEventKind::Receive:
-            // The loader walks the section lists: changes wait until it is done.
-            if (play_state == PLAY_LOADING && !e->too_long && remote_message_changes_engine(e->text)) {
-                SDL_Event again = event;
-                if (SDL_PushEvent(&again) == 1) return;  // the event keeps its message
-                if (listener)
-                    listener->reply(e->connection, e->serial,
-                                    remote_reply(message_field(e->text, 1), false, engine_status(),
-                                                 "Loading, try again"));
+            if (!listener) break;
+            if (play_state == PLAY_LOADING) {
+                // The loader walks the section lists: changes wait until it is done.
+                if (!e->too_long && remote_message_changes_engine(e->text)) {
+                    listener->defer(e->connection, e->serial, LOADING_RETRY_MS);
+                    break;
+                }
+            } else if (served && frame_count == served_frame) {
+                // One message between two frames: this one waits for the next frame.
+                listener->defer(e->connection, e->serial, FRAME_RETRY_MS);
                 break;
             }
             answer(*e);
+            served = play_state != PLAY_LOADING;
+            served_frame = frame_count;
             break;
     }
     delete e;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,13 @@
 // ===========================================================================
 // Data model
 // ===========================================================================
+
+// The large arrays of a scene (vertices, faces, corners, texture coordinates)
+// live in the scene's own memory (SceneMemory), taken from the system in big
+// blocks: a 500k-triangle scene needs tens of megabytes at once, and asking
+// for them page by page costs more than reading the file.
+template <class T>
+using SceneArray = std::pmr::vector<T>;
 
 // Sixteen floats, in this order. `weight` is scratch for scene_compute_normals;
 // afterwards it holds 1 / (number of faces using the vertex), or 0 when no face
@@ -55,8 +63,11 @@ enum TexCoordKind { TEXCOORD_PER_VERTEX = 0, TEXCOORD_PER_POLYGON = 1 };
 
 // For 3DS, entry i belongs to vertex i.
 struct TexCoordSet {
-    std::vector<TexCoord> entries;
+    SceneArray<TexCoord> entries;
     int kind = TEXCOORD_PER_VERTEX;
+
+    TexCoordSet() = default;
+    explicit TexCoordSet(std::pmr::memory_resource* memory) : entries(memory) {}
 };
 
 struct Material {
@@ -82,11 +93,11 @@ struct Material {
 
 struct SceneObject {
     std::string name;
-    std::vector<Vertex> vertices;
-    std::vector<Face> faces;              // after preparation: the opaque faces only
-    std::vector<Face> transparent_faces;  // filled by scene_split_transparent
+    SceneArray<Vertex> vertices;
+    SceneArray<Face> faces;              // after preparation: the opaque faces only
+    SceneArray<Face> transparent_faces;  // filled by scene_split_transparent
     std::vector<TexCoordSet> texcoord_sets;  // newest first; empty = untextured object
-    std::vector<FaceCorner> corner_store;    // the corners every face points into
+    SceneArray<FaceCorner> corner_store;     // the corners every face points into
     uint8_t mesh_colour = 0;
     bool unsupported_polygons = false;    // LWO2: a POLS chunk of another type than FACE
     bool unsupported_map = false;         // LWO2: a VMAP/VMAD that is not a 2D TXUV map
@@ -97,6 +108,9 @@ struct SceneObject {
     int texcoord_set_count() const { return static_cast<int>(texcoord_sets.size()); }
 
     SceneObject() = default;
+    // Arrays in the given memory (a scene's).
+    explicit SceneObject(std::pmr::memory_resource* memory)
+        : vertices(memory), faces(memory), transparent_faces(memory), corner_store(memory) {}
     // Faces point into corner_store: an object moves, it is never copied.
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
@@ -116,7 +130,31 @@ struct SceneClip {
 
 enum SceneKind { SCENE_3DS = 1, SCENE_LWO2 = 2 };
 
+// Memory for one scene's arrays, released with the scene. `expected` is a
+// guess of the bytes needed (the readers pass a multiple of the file size).
+class SceneMemory : public std::pmr::memory_resource {
+public:
+    explicit SceneMemory(size_t expected);
+    ~SceneMemory() override;
+    SceneMemory(const SceneMemory&) = delete;
+    SceneMemory& operator=(const SceneMemory&) = delete;
+
+private:
+    struct Block;
+    void* do_allocate(size_t bytes, size_t alignment) override;
+    // Nothing is returned before the scene goes (but see scene_memory.cpp).
+    void do_deallocate(void* p, size_t bytes, size_t alignment) override;
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+    Block* blocks_ = nullptr;
+    char* next_ = nullptr;
+    char* end_ = nullptr;
+    size_t expected_;
+};
+
 struct Scene {
+    // First member: the arrays below live in it and must go before it does.
+    std::unique_ptr<SceneMemory> memory;
     int kind = 0;
     // Newest first (each material read goes to the front). Faces point at these.
     std::vector<std::unique_ptr<Material>> materials;
@@ -127,6 +165,11 @@ struct Scene {
 
     int material_count() const { return static_cast<int>(materials.size()); }
     int object_count() const { return static_cast<int>(objects.size()); }
+
+    explicit Scene(size_t expected_bytes = 0) : memory(std::make_unique<SceneMemory>(expected_bytes)) {}
+    std::pmr::memory_resource* resource() const { return memory.get(); }
+    // A new object (its arrays in the scene's memory) at the end of the array.
+    SceneObject& add_object() { return objects.emplace_back(resource()); }
 };
 
 // ===========================================================================

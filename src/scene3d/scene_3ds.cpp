@@ -70,8 +70,7 @@ struct Reader3ds {
         switch (id) {
             case 0x3D3D: walk(RULES_EDITOR, len, used, {}); return true;
             case 0x4000: {
-                scene.objects.emplace_back();
-                SceneObject& obj = scene.objects.back();
+                SceneObject& obj = scene.add_object();
                 used += string(obj.name);
                 walk(RULES_OBJECT, len, used, {&obj, nullptr, nullptr});
                 return true;
@@ -137,7 +136,7 @@ struct Reader3ds {
                 uint32_t count = in.u16le();
                 used += 2;
                 size_t n = records(count, len, used, 8);
-                TexCoordSet set;
+                TexCoordSet set(scene.resource());
                 set.entries.resize(n);
                 for (size_t i = 0; i < n; i++) {
                     TexCoord& e = set.entries[i];
@@ -221,7 +220,7 @@ struct Reader3ds {
 // Corner texture coordinates from the newest set, entry = corner vertex.
 void assign_corner_uvs(SceneObject& obj) {
     if (obj.texcoord_sets.empty()) return;
-    const std::vector<TexCoord>& entries = obj.texcoord_sets.front().entries;
+    const SceneArray<TexCoord>& entries = obj.texcoord_sets.front().entries;
     for (Face& f : obj.faces)
         for (int c = 0; c < f.corner_count; c++) {
             FaceCorner& corner = f.corners[c];
@@ -239,7 +238,7 @@ std::unique_ptr<Scene> scene_read_3ds(const uint8_t* data, size_t size) {
     uint16_t id = in.u16le();
     uint32_t len = in.u32le();
     if (id != 0x4D4D) return nullptr;
-    auto scene = std::make_unique<Scene>();
+    auto scene = std::make_unique<Scene>(SCENE_MEMORY_PER_FILE_BYTE * size);
     Reader3ds reader{in, *scene};
     uint64_t consumed = 6;
     reader.walk(RULES_EDITOR, len, consumed, {});

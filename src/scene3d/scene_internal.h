@@ -9,6 +9,10 @@
 // cut to this many bytes.
 constexpr size_t SCENE_NAME_MAX = 255;
 
+// Scene records take about six times the bytes of their file (a vertex is 12
+// bytes in a file and 64 in memory): the readers' guess for SceneMemory.
+constexpr size_t SCENE_MEMORY_PER_FILE_BYTE = 6;
+
 // The first material of the list (newest first) whose name equals `name`
 // ignoring case; null when none does.
 const Material* scene_find_material(const Scene& scene, const std::string& name);

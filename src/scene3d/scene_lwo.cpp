@@ -50,8 +50,7 @@ struct ReaderLwo {
         return *object;
     }
     void layer() {
-        scene.objects.emplace_back();
-        object = &scene.objects.back();
+        object = &scene.add_object();
     }
 
     void points(SceneCursor c) {
@@ -122,7 +121,7 @@ struct ReaderLwo {
             obj.unsupported_map = true;
             return;
         }
-        TexCoordSet set;
+        TexCoordSet set(scene.resource());
         set.kind = per_polygon ? TEXCOORD_PER_POLYGON : TEXCOORD_PER_VERTEX;
         // Each entry takes at least 10 (12 per polygon) bytes: never reserve more.
         set.entries.reserve(c.left() / (per_polygon ? 12 : 10));
@@ -340,7 +339,7 @@ std::unique_ptr<Scene> scene_read_lwo(const uint8_t* data, size_t size) {
     uint32_t form = head.u32be();
     uint32_t form_size = head.u32be();
     if (form != tag4("FORM") || head.u32be() != tag4("LWO2")) return nullptr;
-    auto scene = std::make_unique<Scene>();
+    auto scene = std::make_unique<Scene>(SCENE_MEMORY_PER_FILE_BYTE * size);
     ReaderLwo reader{data, size, *scene, nullptr, {}};
     // A form size beyond the data ends at the end of the data.
     reader.read(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(form_size) + 8, size)));

@@ -37,7 +37,7 @@ void compute_object(SceneObject& obj) {
     // Readers only keep faces whose corners all index existing vertices.
     // After the split the transparent faces count too, so that a scene whose
     // vertices moved gets the same normals as when it was first prepared.
-    for (std::vector<Face>* list : {&obj.faces, &obj.transparent_faces})
+    for (SceneArray<Face>* list : {&obj.faces, &obj.transparent_faces})
     for (Face& f : *list) {
         if (f.corner_count < 3) continue;
         const float* pa = verts[f.corners[0].vertex].pos;
@@ -79,7 +79,7 @@ void compute_object(SceneObject& obj) {
     }
 
     if (obj.texcoord_sets.empty()) return;
-    for (const std::vector<Face>* list : {&obj.faces, &obj.transparent_faces})
+    for (const SceneArray<Face>* list : {&obj.faces, &obj.transparent_faces})
     for (const Face& f : *list) {
         if (f.corner_count != 3) continue;
         const FaceCorner& a = f.corners[0];
@@ -124,12 +124,17 @@ void scene_split_transparent(Scene& scene) {
         size_t t = 0;
         for (const Face& f : obj.faces) t += is_transparent(f);
         if (t == 0) continue;
-        std::vector<Face> opaque;
-        std::vector<Face> transparent;
-        opaque.reserve(obj.faces.size() - t);
+        // The transparent faces are copied out, the opaque ones close up in place.
+        SceneArray<Face> transparent(obj.faces.get_allocator());
         transparent.reserve(t);
-        for (const Face& f : obj.faces) (is_transparent(f) ? transparent : opaque).push_back(f);
-        obj.faces = std::move(opaque);
+        size_t kept = 0;
+        for (const Face& f : obj.faces) {
+            if (is_transparent(f))
+                transparent.push_back(f);
+            else
+                obj.faces[kept++] = f;
+        }
+        obj.faces.resize(kept);
         obj.transparent_faces = std::move(transparent);
         split++;
     }

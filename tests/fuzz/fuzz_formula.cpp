@@ -1,6 +1,7 @@
 // Formulas: any text is parsed twice, once compiled and once left to the tree
 // walk, and both are evaluated a few times from the same state. They must
-// agree on every code, result and variable; a difference aborts.
+// agree on every code, result, loop pass and variable; a difference aborts.
+// (Formulas calling randomize() are only run: it seeds from the clock.)
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -44,12 +45,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pc != pw) std::abort();
     if (pc != EXPR_OK) return 0;
     tree_walk_only(walked.object);
+    // randomize() seeds from the clock: the two runs may draw differently.
+    std::string bare;  // without comments and blanks, as names are read
+    int depth = 0;
+    for (char ch : text) {
+        if (ch == '<') depth++;
+        else if (ch == '>' && depth > 0) depth--;
+        else if (depth == 0 && ch != ' ' && ch != '\t' && ch != '\n' && ch != '\r') bare += ch;
+    }
+    const bool clocked = bare.find("randomize") != std::string::npos;
 
     // A small budget keeps nested endless loops short; both forms count the
     // same passes, so they stop at the same place.
     for (int round = 0; round < 3; ++round) {
         ExprBudget bc, bw;
-        bc.limit = bw.limit = 20000;
+        bc.limit = bw.limit = 2000;
         double rc = 0.0, rw = 0.0;
         expr_rand_seed(77u + round);
         expr_budget_charge(&bc);
@@ -58,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         expr_budget_charge(&bw);
         const int cw = expr_eval(walked.object, &rw);
         expr_budget_charge(nullptr);
+        if (clocked) continue;
         if (cc != cw || bc.passes != bw.passes) std::abort();
         if (cc == EXPR_OK && !same(rc, rw)) std::abort();
         if (!same_variables(compiled, walked)) std::abort();

@@ -15,17 +15,11 @@ using harness::near;
 using harness::Production;
 using harness::Rgba;
 using harness::RunResult;
+using effects_test::PICTURE;
 using effects_test::production;
 using effects_test::run_ok;
 using effects_test::section;
 
-namespace {
-
-// Exact in the 5-6-5 colours of a compressed upload, so the picture shows
-// this colour whether the driver compresses it or not.
-const Rgba PICTURE{206, 101, 49, 255};
-
-}  // namespace
 
 TEST(EffectsColour, InverseOnceInvertsTwiceRestores) {
     struct Case {

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "harness/debug_run.h"
 #include "harness/harness.h"
 
 using harness::BLACK;
@@ -71,23 +72,6 @@ RunResult run_ok(const Production& p) {
     EXPECT_EQ(r.err, "");
     EXPECT_FALSE(r.frames.empty());
     return r;
-}
-
-// The id of a window with exactly this title ("" after the timeout). SDL's
-// message box is found by xwininfo, not by xdotool's name search.
-std::string wait_for_titled_window(const std::string& title, int timeout_seconds = 30) {
-    for (int i = 0; i < timeout_seconds * 10; ++i) {
-        const std::string cmd = "xwininfo -name '" + title + "' 2>/dev/null | awk '/Window id:/{print $4}'";
-        FILE* f = popen(cmd.c_str(), "r");
-        char buf[64] = "";
-        const bool got = f && std::fgets(buf, sizeof buf, f);
-        if (f) pclose(f);
-        std::string id = got ? buf : "";
-        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-        if (!id.empty()) return id;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return "";
 }
 
 long file_size_of(const std::string& path) {
@@ -362,7 +346,7 @@ TEST(Gfx, WithoutGlslTheMessageBoxWaitsAndTheDemoRunsOn) {
     o.env = {"MESA_EXTENSION_OVERRIDE=-GL_ARB_fragment_shader"};
     bool box_seen = false;
     o.while_running = [&p, &box_seen](pid_t) {
-        const std::string box = wait_for_titled_window("GLSL shader support not available");
+        const std::string box = harness::wait_for_titled_window("GLSL shader support not available");
         box_seen = !box.empty();
         // Start-up waits for the box: nothing is recorded while it is open.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));

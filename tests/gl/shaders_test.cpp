@@ -205,3 +205,65 @@ TEST(Shaders, BadInputInDebugModeLeavesTheSectionWithoutWhatFailed) {
     const Image f = r.frame(r.frames.size() - 1);
     EXPECT_TRUE(near(f, 320, 240, GREEN, 3));
 }
+
+TEST(Shaders, SectionsNamingTheSamePairWhileLoadingShareOneProgram) {
+    // The second section names the pair in capitals, files that do not exist
+    // on this file system: it can only draw through the shared slot. Each
+    // section sets its own tint on the program before its layer draws.
+    Production p;
+    p.write("v.vert", VERTEX);
+    p.write("f.frag", "uniform vec4 tint;\nvoid main() { gl_FragColor = tint; }\n");
+    p.solid("pic.tga", 8, 8, WHITE);
+    p.solid("top.tga", 8, 4, WHITE);
+    production(p, bind(1, "v.vert", "f.frag", "string vec4 tint v1=1;v2=0;v3=0;v4=1;\n") + background(2, "pic.tga") +
+                      bind(3, "V.VERT", "F.FRAG", "string vec4 tint v1=0;v2=0;v3=1;v4=1;\n") +
+                      "[image2D]\nstart 0\nend 10\nlayer 4\nstring top.tga\n" +
+                      "[glslshaderunbind]\nstart 0\nend 10\nlayer 5\n");
+    RunResult r = run_ok(p);
+    const Image f = r.frame(r.frames.size() - 1);
+    EXPECT_TRUE(near(f, 20, 80, RED, 3));
+    EXPECT_TRUE(near(f, 320, 240, BLUE, 3));
+}
+
+TEST(Shaders, TheExampleProductionPlaysWithoutAMessage) {
+    // demos/shaders, copied with its pictures and music, recorded at one
+    // frame a second: every distortion and the program draw a picture.
+    Production p;
+    const std::string source = std::string(VANTOR_SOURCE_DIR) + "/demos/shaders";
+    ASSERT_EQ(harness::shell("cp -rL '" + source + "/.' '" + p.dir() + "'"), 0);
+    p.write("~test.dsq", "record 1\nrecord_fps 1\n");
+    harness::RunOptions o;
+    o.timeout_seconds = 200;
+    RunResult r = p.run(o);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
+    ASSERT_EQ(r.frames.size(), 17u);
+    for (size_t i : {2u, 6u, 10u, 14u}) {
+        const Image f = r.frame(i);
+        long sum = 0;
+        for (int y = 60; y < 420; y += 8) {
+            for (int x = 0; x < 640; x += 8) sum += f.at(x, y).r + f.at(x, y).g + f.at(x, y).b;
+        }
+        EXPECT_GT(sum / (80 * 45), 60) << "frame " << i << " is nearly black";
+    }
+}
+
+TEST(Shaders, WithoutGlslTheSectionsDoNothing) {
+    // Files that do not exist would end the run if the sections did anything;
+    // the picture is drawn by the fixed pipeline.
+    Production p;
+    p.solid("pic.tga", 8, 8, GREEN);
+    production(p, bind(1, "missing.vert", "missing.frag", "string float a v1=1;\n") + background(2, "pic.tga") +
+                      "[glslshaderunbind]\nstart 0\nend 10\nlayer 3\n");
+    harness::RunOptions o;
+    o.env = {"MESA_EXTENSION_OVERRIDE=-GL_ARB_fragment_shader"};
+    o.while_running = [](pid_t) {
+        const std::string box = harness::wait_for_titled_window("GLSL shader support not available");
+        if (!box.empty()) harness::send_key(box, "Return");
+    };
+    RunResult r = p.run(o);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_FALSE(r.frames.empty());
+    EXPECT_TRUE(near(r.frame(r.frames.size() - 1), 320, 240, GREEN, 3));
+}

@@ -6,8 +6,11 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "harness/harness.h"
 
@@ -32,6 +35,24 @@ inline bool process_running(pid_t pid) {
     std::string pid_field, name, state;
     if (!(stat >> pid_field >> name >> state)) return false;
     return state != "Z" && state != "X";
+}
+
+// Polls until a window with exactly this title exists (a message box, for
+// example), then returns its id ("" after the timeout). SDL's message box is
+// found by xwininfo, not by xdotool's name search.
+inline std::string wait_for_titled_window(const std::string& title, int timeout_seconds = 30) {
+    for (int i = 0; i < timeout_seconds * 10; ++i) {
+        const std::string cmd = "xwininfo -name '" + title + "' 2>/dev/null | awk '/Window id:/{print $4}'";
+        FILE* f = popen(cmd.c_str(), "r");
+        char buf[64] = "";
+        const bool got = f && std::fgets(buf, sizeof buf, f);
+        if (f) pclose(f);
+        std::string id = got ? buf : "";
+        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+        if (!id.empty()) return id;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
 }
 
 // Runs `p` and ends it with Escape once `frames` frames exist.

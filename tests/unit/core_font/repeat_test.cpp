@@ -258,3 +258,37 @@ TEST(LoadingProgress, FractionOfTheLoaderSteps) {
     EXPECT_FLOAT_EQ(loading_progress(50, 40, 10), 1);
     EXPECT_FLOAT_EQ(loading_progress(3, 0, 0), 0);  // no steps: no division by zero
 }
+
+// Landing runs on the beat in a recording: a run as long as its period still
+// shows its last moment on the next beat's frame, the frame after is blank and
+// the next run starts a frame later still; a run shorter than the period by a
+// little more than a frame (0.45 s of 0.5 s) starts on every beat's frame (the
+// first frame at or after the beat) at the usual recording rates.
+TEST(RepeatTimer, RunsShorterThanThePeriodStartOnTheBeatFrames) {
+    for (int fps : {25, 30, 60}) {
+        for (float length : {0.45f, 0.5f}) {
+            RepeatTimer t = timer(0.5f, length, 0);
+            repeat_timer_init(t, 8, 8);
+            int beat_frames = 0, beats_begun = 0, beats_late = 0;
+            float outer_run_time = 0;
+            for (int k = 0; k < 16 * fps; k++) {
+                const float now = static_cast<float>(8.0 + static_cast<double>(k) / fps);
+                const RepeatStep s = repeat_timer_step(t, now, outer_run_time);
+                outer_run_time = now - 8;
+                // A beat's frame: the first at or after a multiple of 0.5 s.
+                if ((2 * k) / fps * fps <= 2 * k - 2) continue;
+                beat_frames++;
+                beats_begun += s.begin && s.draw;
+                beats_late += s.draw && !s.begin;
+            }
+            SCOPED_TRACE(testing::Message() << fps << " fps, run " << length);
+            EXPECT_EQ(beat_frames, 32);
+            if (length < 0.5f) {
+                EXPECT_EQ(beats_begun, 32);
+            } else {
+                EXPECT_EQ(beats_begun, 1);  // only the first
+                if (fps != 25) EXPECT_EQ(beats_late, 31);  // the old run's last frame
+            }
+        }
+    }
+}

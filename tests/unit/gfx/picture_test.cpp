@@ -88,6 +88,8 @@ std::vector<HeaderCase> header_cases() {
         {"tga 65535 x 65535", with(tga, 12, {0xff, 0xff, 0xff, 0xff}), PICTURE_TGA, 65535, 65535,
          "Picture too large (65535 x 65535)"},
         {"tga raw 4 x 2 in its bytes", tga_raw_4x2, PICTURE_TGA, 4, 2, ""},
+        {"tga 0 x 8192", with(tga, 12, {0, 0}), PICTURE_TGA, 0, 8192, "Picture has no pixels (0 x 8192)"},
+        {"bmp 12288 x 0", with(bmp, 22, {0, 0, 0, 0}), PICTURE_BMP, 12288, 0, "Picture has no pixels (12288 x 0)"},
         {"tga raw 4 x 3 one row short", with(tga_raw_4x2, 14, {3}), PICTURE_TGA, 4, 3,
          "Picture too large for its file (4 x 3 in 42 bytes)"},
         // 24 bytes of run-length data hold at most 6 packets of 128 pixels.

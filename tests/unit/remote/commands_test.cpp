@@ -47,6 +47,8 @@ struct RemoteCommands : ::testing::Test {
         section_types = SectionTypeTable;
         section_list_clear();
         cfg = saved;
+        fps_average = 0;
+        play_state = PLAY_LOADING;
     }
     static std::string block(const char* id, float start, float end, int layer = 0, const std::string& extra = "") {
         char buf[256];

@@ -232,4 +232,6 @@ TEST_F(ListenerTest, BadAddressesAndBusyPortsAreReported) {
     EXPECT_FALSE(second.open("not an address", 28000, error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(second.open("127.0.0.1", 70000, error));
+    EXPECT_FALSE(second.open("", 28000, error));  // an empty slave_address opens nothing
+    EXPECT_EQ(error, "no address given");
 }

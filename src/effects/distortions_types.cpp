@@ -1,0 +1,12 @@
+// The distortion section types, as the engine's type table takes them.
+#include "effects/distortions.h"
+
+SectionTypeList distortion_section_types() {
+    static const SectionType types[] = {
+        {"efxDeform", efxdeform_preload, efxdeform_load, nullptr, efxdeform_exec, nullptr, LEAVES_MATRICES},
+        {"efxSwirl", nullptr, efxswirl_load, nullptr, efxswirl_exec, nullptr, LEAVES_COLOR},
+        {"efxRenderMesh", nullptr, efxrendermesh_load, nullptr, efxrendermesh_exec, nullptr, LEAVES_COLOR},
+        {"efxRenderMesh2", nullptr, efxrendermesh2_load, nullptr, efxrendermesh2_exec, nullptr, LEAVES_COLOR},
+    };
+    return {types, static_cast<int>(sizeof types / sizeof types[0])};
+}
