@@ -335,7 +335,7 @@ TEST(RenderModes, TextureModeShowsTheMaterialsMap) {
 
 // A debug run with a damaged layer script: every message names the file and
 // line (CR LF lines counted twice), the missing script and texture are
-// reported, the scene's map is traced, and the run carries on.
+// reported, a scene's map is traced, and the run carries on.
 TEST(RenderModes, LayerScriptMessagesNameFileAndLine) {
     Production p;
     p.loading_section();
@@ -350,8 +350,10 @@ TEST(RenderModes, LayerScriptMessagesNameFileAndLine) {
             "[camera]\nstart 0\nend 100\nlayer 1\nparam 0\nspline cam.spl\n"
             "[objectMorph]\nstart 0\nend 100\nlayer 2\nparam 0 1\nstring cube.3ds\nstring cube.3ds\nstring bad.lay\n"
             "string \nspline place.spl\n"
-            "[objectMorph]\nstart 0\nend 100\nlayer 3\nparam 0 1\nstring cube.3ds\nstring cube.3ds\n"
-            "string nowhere.lay\nstring \nspline place.spl\n");
+            "[objectMorph]\nstart 0\nend 100\nlayer 3\nparam 0 1\nstring jeep/jeep1.3ds\nstring jeep/jeep1.3ds\n"
+            "string nowhere.lay\nstring jeep/\nspline place.spl\n");
+    p.copy_from_source("tests/data/scenes/jeep1.3ds", "jeep/jeep1.3ds");
+    p.copy_from_source("tests/data/scenes/jeep1.jpg", "jeep/jeep1.jpg");
     harness::RunOptions o;
     o.while_running = [&p](pid_t) {
         ASSERT_TRUE(p.wait_for_output("main demo loop!"));
@@ -370,6 +372,8 @@ TEST(RenderModes, LayerScriptMessagesNameFileAndLine) {
         EXPECT_NE(r.err.find(message), std::string::npos) << message << r.err;
     }
     EXPECT_NE(r.err.find("missing.tga"), std::string::npos) << r.err;
+    // The scene's map, from the texture folder joined without a separator.
+    EXPECT_NE(r.out.find("Trace: model_upload_tex: Uploading texture: jeep/jeep1.jpg\n"), std::string::npos);
     EXPECT_EQ(r.err.find("line 1)"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("line 17)"), std::string::npos) << r.err;
 }
