@@ -3,10 +3,10 @@
 
 SectionTypeList distortion_section_types() {
     static const SectionType types[] = {
-        {"efxDeform", efxdeform_preload, efxdeform_load, nullptr, efxdeform_exec, nullptr, LEAVES_MATRICES},
-        {"efxSwirl", nullptr, efxswirl_load, nullptr, efxswirl_exec, nullptr, LEAVES_COLOR},
-        {"efxRenderMesh", nullptr, efxrendermesh_load, nullptr, efxrendermesh_exec, nullptr, LEAVES_COLOR},
-        {"efxRenderMesh2", nullptr, efxrendermesh2_load, nullptr, efxrendermesh2_exec, nullptr, LEAVES_COLOR},
+        {"efxDeform", efxdeform_preload, efxdeform_load, nullptr, efxdeform_exec, nullptr, LEAVES_MATRICES | LEAVES_BLEND_FUNC},
+        {"efxSwirl", nullptr, efxswirl_load, nullptr, efxswirl_exec, nullptr, LEAVES_COLOR | LEAVES_BLEND_FUNC},
+        {"efxRenderMesh", nullptr, efxrendermesh_load, nullptr, efxrendermesh_exec, nullptr, LEAVES_COLOR | LEAVES_BLEND_FUNC},
+        {"efxRenderMesh2", nullptr, efxrendermesh2_load, nullptr, efxrendermesh2_exec, nullptr, LEAVES_COLOR | LEAVES_BLEND_FUNC},
     };
     return {types, static_cast<int>(sizeof types / sizeof types[0])};
 }
