@@ -189,7 +189,7 @@ void glslshaderunbind_exec() {
 SectionTypeList shaders_section_types() {
     static const SectionType types[] = {
         {"glslshaderbind", nullptr, glslshaderbind_load, nullptr, glslshaderbind_exec, nullptr, LEAVES_PROGRAM},
-        {"glslshaderunbind", nullptr, nullptr, nullptr, glslshaderunbind_exec, nullptr, LEAVES_NOTHING},
+        {"glslshaderunbind", nullptr, nullptr, nullptr, glslshaderunbind_exec, nullptr, LEAVES_PROGRAM},
     };
     return {types, 2};
 }
