@@ -431,6 +431,9 @@ void scene_draw_layer(Scene* scene, const MaterialLayer& layer) {
 }
 
 void scene_draw_layers(Scene* scene, const MaterialLayer* first, int clear_depth) {
+    // The modes switch texturing on and off per unit; whatever they leave, the
+    // sections after this one find the units as they were.
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ZERO);
     glDepthFunc(GL_LEQUAL);
@@ -444,6 +447,8 @@ void scene_draw_layers(Scene* scene, const MaterialLayer* first, int clear_depth
         glColor4f(layer->color[0], layer->color[1], layer->color[2], layer->color[3]);
         scene_draw_layer(scene, *layer);
     }
+    glPopAttrib();
+    glActiveTextureARB(GL_TEXTURE0_ARB);
     glDisable(GL_BLEND);
 }
 

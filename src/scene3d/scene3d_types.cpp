@@ -5,9 +5,7 @@ SectionTypeList scene3d_section_types() {
     static const SectionType types[] = {
         {"camera", nullptr, camera_load, nullptr, camera_exec, nullptr, LEAVES_MATRICES},
         {"light", nullptr, light_load, nullptr, light_exec, light_end, LEAVES_LIGHTING},
-        // objectMorph still leaves a texture unit enabled after some render modes:
-        // exempt from the state guard until the layer drawing restores it.
-        {"objectMorph", nullptr, objectmorph_load, nullptr, objectmorph_exec, nullptr, LEAVES_ANY},
+        {"objectMorph", nullptr, objectmorph_load, nullptr, objectmorph_exec, nullptr, LEAVES_COLOR | LEAVES_BLEND_FUNC},
         {"objectShader", nullptr, objectshader_load, nullptr, objectshader_exec, nullptr, LEAVES_COLOR},
         {"objectShader2", nullptr, objectshader2_load, objectshader2_init, objectshader2_exec, nullptr, LEAVES_COLOR},
         {"paintex", nullptr, paintex_load, paintex_init, paintex_exec, nullptr, LEAVES_NOTHING},
