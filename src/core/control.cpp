@@ -116,17 +116,21 @@ void event_dispatch(const SDL_Event& event) {
     }
 }
 
+// The play-state changes are traced with the demo time (debug mode), so that
+// a tool driving the engine can wait for them instead of guessing.
 void demo_play() {
     if (play_state == PLAY_PLAYING) return;
     play_state = PLAY_PLAYING;
     timeline_rebuild();
     sound_paused(false);
+    log_trace("Vantor: playing from %f", demo_time);
 }
 
 void demo_pause() {
     time_step = 0;
     play_state = PLAY_PAUSED;
     sound_paused(true);
+    log_trace("Vantor: paused at %f", demo_time);
 }
 
 void demo_rewind() {
@@ -148,6 +152,7 @@ void demo_restart() {
     timeline_reset();
     timeline_rebuild();
     clock_reset();
+    log_trace("Vantor: restarted at %f", demo_time);
 }
 
 const char* const HUD_STATE_NAMES[6] = {"play",   "play - RW",   "play - FF",

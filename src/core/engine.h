@@ -32,6 +32,12 @@ int vantor_main(int argc, char** argv);
 // ===========================================================================
 
 void loader_run();
+// The loader redraws the loading screen after a step only when this much time
+// (seconds) has passed since the last redraw, and always after the last step.
+constexpr double LOADING_REDRAW_INTERVAL = 1.0 / 60.0;
+// Whether the loading screen is due at `now` (seconds), last drawn at
+// `last_redraw`; a clock that went back counts as due.
+bool loading_redraw_due(double now, double last_redraw, bool last_step);
 void main_loop();
 void demo_frame();
 void frame_render();

@@ -1,4 +1,6 @@
 // Plain files: the whole-file reader and the size probe.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,11 +14,13 @@
 namespace {
 
 // Opens a plain file and measures it by seeking to its end; logs and gives
-// null when it cannot be opened or measured (a folder opens but has no size).
+// null when it cannot be opened or measured. A folder opens too, and seeking
+// in it answers a position that is no size: only regular files are read.
 FILE* open_measured(const char* path, long& size) {
     FILE* f = fopen(path, "rb");
     size = -1;
-    if (f && fseek(f, 0, SEEK_END) == 0) size = ftell(f);
+    struct stat info;
+    if (f && fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode) && fseek(f, 0, SEEK_END) == 0) size = ftell(f);
     if (!f || size < 0) {
         if (f) fclose(f);
         log_error("loadFile: File error: '%s'", path);

@@ -19,10 +19,25 @@ Section* find_loading_section() {
 
 double seconds_since(Uint32 t0) { return (SDL_GetTicks() - t0) * 0.001; }
 
-// Redraws the loading screen, takes at most one event, and leaves the
-// process when the user asked to quit.
+// When the loading screen was last drawn (clock_now seconds).
+double last_redraw = 0;
+// A test aid: VANTOR_LOAD_STEP_DELAY_MS makes every load step last that many
+// milliseconds longer, so that a test can watch the loading screen part way
+// and act while the engine loads, however fast the machine.
+int step_delay_ms = 0;
+
+// Redraws the loading screen when it is due, takes at most one event, and
+// leaves the process when the user asked to quit. Drawing and presenting a
+// frame costs far more than most load steps, so the screen is redrawn at
+// most at the display's pace; the bar still moves as smoothly to the eye.
 void loading_step(Section* loading) {
-    if (loading) section_call(loading, HOOK_EXEC);
+    const double now = clock_now();
+    const bool last_step = load_done >= load_preload_total + load_section_total;
+    if (loading && loading_redraw_due(now, last_redraw, last_step)) {
+        section_call(loading, HOOK_EXEC);
+        last_redraw = now;
+    }
+    if (step_delay_ms > 0) SDL_Delay(static_cast<Uint32>(step_delay_ms));
     SDL_Event event;
     if (SDL_PollEvent(&event)) event_dispatch(event);
     if (quit_requested) {
@@ -32,6 +47,10 @@ void loading_step(Section* loading) {
 }
 
 }  // namespace
+
+bool loading_redraw_due(double now, double last_redraw, bool last_step) {
+    return last_step || now - last_redraw >= LOADING_REDRAW_INTERVAL || now < last_redraw;
+}
 
 int placeholder_types_report() {
     bool reported[SECTION_TYPE_COUNT] = {};
@@ -54,6 +73,9 @@ bool section_in_played_window(const Section& s) {
 
 void loader_run() {
     play_state = PLAY_LOADING;
+    const char* delay = getenv("VANTOR_LOAD_STEP_DELAY_MS");
+    step_delay_ms = delay ? atoi(delay) : 0;
+    if (step_delay_ms > 1000) step_delay_ms = 1000;
     Uint32 t0 = SDL_GetTicks();
     log_raw("\n%s", LOG_SEPARATOR);
     log_raw("loading: start\n");
@@ -70,6 +92,7 @@ void loader_run() {
         section_call(loading, HOOK_INIT);
         section_call(loading, HOOK_EXEC);
     }
+    last_redraw = clock_now();
 
     ready_queue = nullptr;
     run_list = nullptr;
@@ -79,6 +102,7 @@ void loader_run() {
         s->queue_next = s->queue_prev = s->run_next = s->run_prev = nullptr;
         if (!section_in_played_window(*s)) continue;
         load_section_total++;
+        SectionErrorScope scope(s);
         section_load_splines(s);
         ready_queue_insert(s);
     }

@@ -2,6 +2,7 @@
 // Outside debug mode only errors print, and the first one ends the process.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core/config.h"
 #include "core/log.h"
@@ -47,6 +48,9 @@ void print_line(LogStream stream, const char* line_format, const char* message) 
 }
 
 void error_message(const char* message) {
+    // Composed before the shutdown, which may take the sections with it.
+    std::string context;
+    if (section_error_context) context = section_where(*section_error_context) + "\n";
     if (!cfg.debug) {
         if (sinks.shutdown) {
             sinks.shutdown();
@@ -54,7 +58,9 @@ void error_message(const char* message) {
             engine_shutdown_sink();
         }
     }
-    print_line(LOG_STDERR, "Error: %s\n", message);
+    char line[2 * (LOG_MESSAGE_MAX + 1)];
+    snprintf(line, sizeof line, "Error: %s\n", message);
+    write_text(LOG_STDERR, (line + context).c_str());
     if (!cfg.debug) {
         if (sinks.fatal) {
             sinks.fatal();
@@ -107,4 +113,8 @@ void section_error(const char* format, ...) {
 
 void script_error(const char* message, const char* file, int line) {
     log_error("%s (file '%s', line %d)", message, file ? file : "", line);
+}
+
+void script_error_hint(const char* message, const char* file, int line, const char* hint) {
+    log_error("%s (file '%s', line %d)\n%s", message, file ? file : "", line, hint ? hint : "");
 }

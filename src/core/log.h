@@ -22,6 +22,8 @@ void log_trace(const char* format, ...) VANTOR_PRINTF(1, 2);
 void section_error(const char* format, ...) VANTOR_PRINTF(1, 2);
 // log_error "%s (file '%s', line %d)".
 void script_error(const char* message, const char* file, int line);
+// script_error followed by a second line: "%s (file '%s', line %d)\n%s".
+void script_error_hint(const char* message, const char* file, int line, const char* hint);
 // Debug-mode raw output to stdout (separator lines, loader timings).
 void log_raw(const char* format, ...) VANTOR_PRINTF(1, 2);
 // The separator: sixty '=' and a newline.

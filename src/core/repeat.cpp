@@ -91,6 +91,9 @@ void efxrepeat_load() {
     w.alpha_from = outer->alpha_from;
     w.alpha_to = outer->alpha_to;
     w.run_time = outer->params[2];
+    // Errors of the wrapped section point at the efxRepeat header.
+    w.script_file = outer->script_file;
+    w.script_line = outer->script_line;
     // In debug mode a section short of values carries on with what it has.
     w.param_count = outer->param_count > 3 ? outer->param_count - 3 : 0;
     for (int i = 0; i < w.param_count; i++) w.params[i] = outer->params[i + 3];

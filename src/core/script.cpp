@@ -121,7 +121,17 @@ void parse_header(ParseContext& ctx, const char* line) {
     ctx.section = s;
     log_trace("*************** %s ***************", word);
     s->type = section_type_find(word);
-    if (s->type < 0) script_error("Unknown section type", ctx.file, ctx.line_number);
+    if (s->type < 0) {
+        // The header as written, and the type it was probably meant to be.
+        const char* closest = section_type_closest(word);
+        char hint[SCRIPT_LINE_MAX + 96];
+        if (closest) {
+            snprintf(hint, sizeof hint, "  '%s': did you mean '%s'?", line, closest);
+        } else {
+            snprintf(hint, sizeof hint, "  '%s' is not one of the %d section types", line, SECTION_TYPE_COUNT);
+        }
+        script_error_hint("Unknown section type", ctx.file, ctx.line_number, hint);
+    }
 }
 
 enum LineKind { K_ID, K_START, K_END, K_LAYER, K_BLEND, K_ALPHA, K_PARAM, K_STRING, K_SPLINE,

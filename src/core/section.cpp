@@ -1,6 +1,13 @@
 // Sections: type lookup, hook calls and the three section lists.
 #include <strings.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "core/section.h"
 #include "spline/spline.h"
 
@@ -10,6 +17,7 @@ Section* section_list = nullptr;
 Section* ready_queue = nullptr;
 Section* run_list = nullptr;
 SectionHookObserver section_hook_observer;
+const Section* section_error_context = nullptr;
 
 Section::Section() = default;
 // A section owns its loaded splines.
@@ -25,6 +33,45 @@ int section_type_find(const char* name) {
         if (strcasecmp(SECTION_TYPE_NAMES[i], name) == 0) return i;
     }
     return -1;
+}
+
+namespace {
+
+// Edits (insert, delete, replace, swap of neighbours) from a to b, ignoring case.
+int edit_distance(const std::string& a, const std::string& b) {
+    const size_t n = a.size(), m = b.size();
+    std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
+    for (size_t i = 0; i <= n; i++) d[i][0] = static_cast<int>(i);
+    for (size_t j = 0; j <= m; j++) d[0][j] = static_cast<int>(j);
+    auto low = [](char c) { return static_cast<char>(tolower(static_cast<unsigned char>(c))); };
+    for (size_t i = 1; i <= n; i++) {
+        for (size_t j = 1; j <= m; j++) {
+            const int cost = low(a[i - 1]) == low(b[j - 1]) ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && low(a[i - 1]) == low(b[j - 2]) && low(a[i - 2]) == low(b[j - 1]))
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[n][m];
+}
+
+}  // namespace
+
+const char* section_type_closest(const char* name) {
+    if (!name) return nullptr;
+    // Longer names than any type cannot be close; they are not worth the table.
+    const std::string given(name, strnlen(name, 64));
+    const char* best = nullptr;
+    int best_distance = 0;
+    for (const char* known : SECTION_TYPE_NAMES) {
+        const int d = edit_distance(given, known);
+        if (!best || d < best_distance) {
+            best = known;
+            best_distance = d;
+        }
+    }
+    const int allowed = std::max(2, static_cast<int>(given.size()) / 3);
+    return best_distance <= allowed ? best : nullptr;
 }
 
 const char* section_type_name(const Section* s) {
@@ -50,9 +97,23 @@ void section_call(Section* s, HookKind kind) {
 void section_hook_run(SectionHook hook, Section* s, int type, HookKind kind) {
     current_section = s;
     if (!hook) return;
+    SectionErrorScope scope(kind == HOOK_PRELOAD ? nullptr : s);
     if (section_hook_observer.before) section_hook_observer.before(s, type, kind);
     hook();
     if (section_hook_observer.after) section_hook_observer.after(s, type, kind);
+}
+
+std::string section_where(const Section& s) {
+    char head[160];
+    snprintf(head, sizeof head, "  in section %s (layer %d, %f -> %f), ", section_type_name(&s), s.layer, s.start,
+             s.end);
+    std::string line = head;
+    if (s.script_file.empty()) {
+        line += "remote script line " + std::to_string(s.script_line);
+    } else {
+        line += "'" + s.script_file + "' line " + std::to_string(s.script_line);
+    }
+    return line;
 }
 
 const char* hook_kind_name(HookKind kind) {

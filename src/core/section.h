@@ -121,6 +121,10 @@ extern Section* run_list;      // running, by layer
 
 // Index in SectionTypeTable (ignoring case), or -1.
 int section_type_find(const char* name);
+// The known type name closest to `name` (ignoring case; a swap of two
+// neighbouring letters counts as one edit), or null when even the closest
+// needs more than max(2, a third of the name's length) edits.
+const char* section_type_closest(const char* name);
 // Name of a section's type, or "unknown" for -1.
 const char* section_type_name(const Section* s);
 
@@ -135,6 +139,27 @@ T* section_state_make() {
     if (!current_section->type_state) current_section->type_state.reset(new T());
     return static_cast<T*>(current_section->type_state.get());
 }
+
+// The section whose hook runs, or whose spline files the loader reads: an
+// error logged meanwhile gets a second line saying where the section's
+// script declared it (section_where). Null outside such work and during
+// preload hooks, which work for a whole type.
+extern const Section* section_error_context;
+// Sets section_error_context for its lifetime and restores the previous one.
+class SectionErrorScope {
+public:
+    explicit SectionErrorScope(const Section* s) : saved_(section_error_context) { section_error_context = s; }
+    ~SectionErrorScope() { section_error_context = saved_; }
+    SectionErrorScope(const SectionErrorScope&) = delete;
+    SectionErrorScope& operator=(const SectionErrorScope&) = delete;
+
+private:
+    const Section* saved_;
+};
+// Where a section comes from, as the context line of an error:
+// "  in section image (layer 3, 1.000000 -> 5.000000), './demo.dsq' line 45".
+// A section sent by a remote editor has no file: "..., remote script line 2".
+std::string section_where(const Section& s);
 
 // Alpha reference of the moving alpha test: alpha_from at the start, alpha_to
 // at the end, linear in run_time. A section of zero duration uses alpha_to.

@@ -144,7 +144,10 @@ void frame_render() {
     // The recorded frame is what the window shows (after the low-quality
     // upscale and the letterbox lines), without the overlays.
     frame_end();
-    if (cfg.record) record_frame();
+    // While paused the clock stands still and every frame is the last one
+    // again: recording skips them (nothing is lost, the fixed-step clock
+    // has not moved), so a demo left paused cannot fill the disk.
+    if (cfg.record && play_state != PLAY_PAUSED) record_frame();
     if (cfg.fps || cfg.timing) overlay_draw();
     frame_present();
 }

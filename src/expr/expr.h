@@ -151,6 +151,10 @@ struct ExpressionObject {
     ExprCompiled* compiled = nullptr;  // owned; null leaves evaluation to the tree walk
     bool parsed = false;
     bool failed = false;
+    // After a failed parse: the offset in the parsed text of the character
+    // the error was found at (the text's length for an error at its end), or
+    // -1 when the failure has no place (no memory, empty text).
+    int error_offset = -1;
 };
 
 // A new, unparsed object over the three lists (any may be null): 0, 1, 2 (no output).
@@ -212,6 +216,9 @@ void expr_rand_seed(uint32_t state);
 // Holder: one formula of a section with its own three lists
 // ===========================================================================
 
+// The meaning of a result code in words, such as "unbalanced parentheses".
+const char* expr_code_text(int code);
+
 // Names of the engine variables, in the order they are stored.
 constexpr int EXPR_ENGINE_VAR_COUNT = 8;
 extern const char* const expr_engine_var_names[EXPR_ENGINE_VAR_COUNT];
@@ -224,6 +231,7 @@ struct ExpressionHolder {
     ExpressionObject* expression = nullptr;  // null until compiled, and after a failed parse
     double result = 0.0;                  // value of the last evaluation
     int code = EXPR_OK;                   // code of the last compile step or evaluation
+    int error_offset = -1;                // where in `text` the last parse failed, -1: nowhere
     double* engine_slots[EXPR_ENGINE_VAR_COUNT] = {};  // resolved on first use
 
     ExpressionHolder() = default;

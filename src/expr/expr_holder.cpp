@@ -39,6 +39,7 @@ ExpressionHolder::~ExpressionHolder() { release(this); }
 int expr_holder_compile(ExpressionHolder* h, void (*report)(const char* message)) {
     if (!h) return EXPR_MISSING;
     release(h);  // a second compile starts afresh
+    h->error_offset = -1;
     h->text.erase(std::remove(h->text.begin(), h->text.end(), ' '), h->text.end());
 
     if ((h->code = exprlist_create(&h->functions))) {
@@ -69,6 +70,7 @@ int expr_holder_compile(ExpressionHolder* h, void (*report)(const char* message)
         return h->code;
     }
     if ((h->code = expr_parse(h->expression, h->text.c_str()))) {
+        h->error_offset = h->expression->error_offset;
         say(report, "Expression Parse Error %d\n", h->code);
         // The lists stay: inputs can still be stored and results read (absent).
         expr_free(h->expression);
@@ -104,4 +106,31 @@ double* expr_holder_variable(ExpressionHolder& holder, const char* name, double 
         valuelist_slot(holder.variables, name, &slot);
     }
     return slot;
+}
+
+const char* expr_code_text(int code) {
+    switch (code) {
+        case EXPR_OK: return "no error";
+        case EXPR_NO_MEMORY: return "out of memory, or a name too long to store";
+        case EXPR_MISSING: return "something needed is missing (object, list, text or result)";
+        case EXPR_NOT_FOUND: return "name not found";
+        case EXPR_COMMENT: return "unbalanced comment brackets < >";
+        case EXPR_BAD_CHAR: return "character not allowed in a formula";
+        case EXPR_PARSE_FAILED: return "an earlier parse of this formula failed";
+        case EXPR_ALREADY_PARSED: return "the formula is already parsed";
+        case EXPR_EMPTY: return "empty formula";
+        case EXPR_PARENTHESES: return "unbalanced parentheses";
+        case EXPR_SYNTAX: return "syntax error: empty statement or operand, or a misplaced ';', '&' or ','";
+        case EXPR_NO_SEMICOLON: return "the formula does not end with ';'";
+        case EXPR_BAD_TOKEN: return "invalid number or name";
+        case EXPR_NO_FUNCTION: return "no function of that name";
+        case EXPR_ARG_COUNT: return "wrong number of arguments";
+        case EXPR_NOT_PARSED: return "the formula was not parsed";
+        case EXPR_LIMIT: return "nested too deeply, or a for() with too many passes";
+        case EXPR_MATH: return "math error (an argument outside the function's domain)";
+        case EXPR_DIVISION_BY_ZERO: return "division by zero";
+        case EXPR_NO_VARIABLES: return "the formula has no variable list";
+        case EXPR_INTERNAL: return "internal error";
+        default: return "unknown code";
+    }
 }

@@ -26,25 +26,40 @@ bool allowed_char(char c) {
 }
 
 // Removes control characters 7..13 and spaces, then nested <comments>, into
-// `out` (at least strlen(text)+1 bytes), then checks the alphabet.
-int prepare_text(const char* text, char* out, int* length) {
-    int n = 0, comment_depth = 0;
-    for (const char* p = text; *p; ++p) {
+// `out` (at least strlen(text)+1 bytes), then checks the alphabet. `origin`
+// (as long as `out`) receives the text offset of every character kept, and
+// of the text's end after them. On failure *error_at is the text offset of
+// the culprit.
+int prepare_text(const char* text, char* out, int* origin, int* length, int* error_at) {
+    int n = 0, comment_depth = 0, comment_open = 0;
+    const char* p = text;
+    for (; *p; ++p) {
         char c = *p;
         if ((c >= 7 && c <= 13) || c == ' ') continue;
         if (c == '<') {
-            comment_depth++;
+            if (comment_depth++ == 0) comment_open = static_cast<int>(p - text);
         } else if (c == '>') {
-            if (comment_depth == 0) return EXPR_COMMENT;
+            if (comment_depth == 0) {
+                *error_at = static_cast<int>(p - text);
+                return EXPR_COMMENT;
+            }
             comment_depth--;
         } else if (comment_depth == 0) {
+            origin[n] = static_cast<int>(p - text);
             out[n++] = c;
         }
     }
     out[n] = 0;
-    if (comment_depth) return EXPR_COMMENT;
+    origin[n] = static_cast<int>(p - text);
+    if (comment_depth) {
+        *error_at = comment_open;
+        return EXPR_COMMENT;
+    }
     for (int i = 0; i < n; ++i) {
-        if (!allowed_char(out[i])) return EXPR_BAD_CHAR;
+        if (!allowed_char(out[i])) {
+            *error_at = origin[i];
+            return EXPR_BAD_CHAR;
+        }
     }
     *length = n;
     return EXPR_OK;
@@ -55,7 +70,15 @@ struct Parser {
     const char* s;     // prepared text
     const int* match;  // index of the partner of each parenthesis
     int depth;         // ranges being parsed, nested
+    int error_at;      // prepared-text index of the first failure found, -1 before
 };
+
+// Notes where a failure was found (the innermost place wins: callers only
+// pass the code on) and returns its code.
+int fail_at(Parser& p, int at, int code) {
+    if (p.error_at < 0) p.error_at = at;
+    return code;
+}
 
 // Copies s[first, end) into a terminated buffer of EXPR_NAME_MAX + 1 bytes.
 void copy_token(const Parser& p, int first, int end, char (&buf)[EXPR_NAME_MAX + 1]) {
@@ -69,11 +92,12 @@ bool is_name(const Parser& p, int first, int end) {
 
 // A variable's live value; the object needs a variable list for it.
 int variable_slot(Parser& p, int first, int end, double** slot) {
-    if (!p.object->variables) return EXPR_NO_VARIABLES;
-    if (end - first > EXPR_NAME_MAX) return EXPR_NO_MEMORY;  // cannot be stored
+    if (!p.object->variables) return fail_at(p, first, EXPR_NO_VARIABLES);
+    if (end - first > EXPR_NAME_MAX) return fail_at(p, first, EXPR_NO_MEMORY);  // cannot be stored
     char name[EXPR_NAME_MAX + 1];
     copy_token(p, first, end, name);
-    return expr_variable_slot(p.object->variables, name, slot);
+    const int code = expr_variable_slot(p.object->variables, name, slot);
+    return code ? fail_at(p, first, code) : EXPR_OK;
 }
 
 bool alloc_args(ExpressionNode* node, int count) {
@@ -125,15 +149,15 @@ double number_value(const Parser& p, int first, int end) {
 // A number, a constant or a variable.
 int parse_primary(Parser& p, int first, int end, ExpressionNode* node) {
     for (int i = first; i < end; ++i) {
-        if (p.s[i] == '&' || p.s[i] == ',') return EXPR_SYNTAX;
+        if (p.s[i] == '&' || p.s[i] == ',') return fail_at(p, i, EXPR_SYNTAX);
     }
-    if (end - first > EXPR_NAME_MAX) return EXPR_BAD_TOKEN;
+    if (end - first > EXPR_NAME_MAX) return fail_at(p, first, EXPR_BAD_TOKEN);
     if (is_number(p, first, end)) {
         node->kind = EXPR_NODE_VALUE;
         node->value = number_value(p, first, end);
         return EXPR_OK;
     }
-    if (!is_name(p, first, end)) return EXPR_BAD_TOKEN;
+    if (!is_name(p, first, end)) return fail_at(p, first, EXPR_BAD_TOKEN);
     if (p.object->constants) {
         char name[EXPR_NAME_MAX + 1];
         copy_token(p, first, end, name);
@@ -156,7 +180,7 @@ int parse_range(Parser& p, int first, int end, ExpressionNode* node);
 
 // name(arguments): `open` and `end - 1` are the call's parentheses.
 int parse_call(Parser& p, int first, int open, int end, ExpressionNode* node) {
-    if (open - first > EXPR_NAME_MAX) return EXPR_BAD_TOKEN;
+    if (open - first > EXPR_NAME_MAX) return fail_at(p, first, EXPR_BAD_TOKEN);
     char name[EXPR_NAME_MAX + 1];
     copy_token(p, first, open, name);
     ExprRoutine routine = nullptr;
@@ -164,7 +188,7 @@ int parse_call(Parser& p, int first, int open, int end, ExpressionNode* node) {
     if (!p.object->functions ||
         funclist_find(p.object->functions, name, &routine, &min_args, &max_args, &min_refs,
                       &max_refs) != EXPR_OK)
-        return EXPR_NO_FUNCTION;
+        return fail_at(p, first, EXPR_NO_FUNCTION);
 
     // First pass: split at the commas of this level and count both kinds.
     const int close = end - 1;
@@ -175,8 +199,8 @@ int parse_call(Parser& p, int first, int open, int end, ExpressionNode* node) {
         for (int i = start; i <= close; ++i) {
             if (i < close && p.s[i] == '(') i = p.match[i];
             if (i < close && p.s[i] != ',') continue;
-            if (i == start) return EXPR_SYNTAX;  // empty argument
-            if (i - start > EXPR_NAME_MAX) return EXPR_BAD_TOKEN;
+            if (i == start) return fail_at(p, i, EXPR_SYNTAX);  // empty argument
+            if (i - start > EXPR_NAME_MAX) return fail_at(p, start, EXPR_BAD_TOKEN);
             if (p.s[start] == '&') {
                 refs++;
             } else {
@@ -187,8 +211,8 @@ int parse_call(Parser& p, int first, int open, int end, ExpressionNode* node) {
     }
     if (values < min_args || (max_args >= 0 && values > max_args) || refs < min_refs ||
         (max_refs >= 0 && refs > max_refs))
-        return EXPR_ARG_COUNT;
-    if (refs > UINT16_MAX) return EXPR_NO_MEMORY;
+        return fail_at(p, first, EXPR_ARG_COUNT);
+    if (refs > UINT16_MAX) return fail_at(p, first, EXPR_NO_MEMORY);
 
     make_call(node, routine);
     if (!alloc_args(node, values)) return EXPR_NO_MEMORY;
@@ -219,7 +243,7 @@ int parse_call(Parser& p, int first, int open, int end, ExpressionNode* node) {
 
 int parse_binary(Parser& p, int first, int split, int end, ExprRoutine routine,
                  ExpressionNode* node) {
-    if (split + 1 >= end) return EXPR_SYNTAX;  // no right operand
+    if (split + 1 >= end) return fail_at(p, split, EXPR_SYNTAX);  // no right operand
     make_call(node, routine);
     if (!alloc_args(node, 2)) return EXPR_NO_MEMORY;
     node->op = tree_op(routine, 2, 0);
@@ -234,10 +258,10 @@ int parse_range(Parser& p, int first, int end, ExpressionNode* node) {
         explicit DepthGuard(int& d) : depth(++d) {}
         ~DepthGuard() { --depth; }
     } guard(p.depth);
-    if (p.depth > EXPR_MAX_DEPTH) return EXPR_LIMIT;
+    if (p.depth > EXPR_MAX_DEPTH) return fail_at(p, first, EXPR_LIMIT);
 
     for (;;) {
-        if (first >= end) return EXPR_SYNTAX;
+        if (first >= end) return fail_at(p, first, EXPR_SYNTAX);
         int open = -1, assign = -1, additive = -1, multiplicative = -1, sign = -1;
         for (int i = first; i < end; ++i) {
             char c = p.s[i];
@@ -247,7 +271,7 @@ int parse_range(Parser& p, int first, int end, ExpressionNode* node) {
                 i = p.match[i];
                 break;
             case ')':
-                return EXPR_PARENTHESES;  // cannot happen: groups are jumped over
+                return fail_at(p, i, EXPR_PARENTHESES);  // cannot happen: groups are jumped over
             case '=':
                 if (assign < 0) assign = i;
                 break;
@@ -269,7 +293,7 @@ int parse_range(Parser& p, int first, int end, ExpressionNode* node) {
         }
 
         if (assign >= 0) {
-            if (!is_name(p, first, assign)) return EXPR_BAD_TOKEN;
+            if (!is_name(p, first, assign)) return fail_at(p, first, EXPR_BAD_TOKEN);
             node->kind = EXPR_NODE_ASSIGNMENT;
             int code = variable_slot(p, first, assign, &node->variable);
             if (code) return code;
@@ -281,13 +305,13 @@ int parse_range(Parser& p, int first, int end, ExpressionNode* node) {
                                 p.s[additive] == '+' ? expr_op_add : expr_op_subtract, node);
         }
         if (multiplicative >= 0) {
-            if (multiplicative == first) return EXPR_SYNTAX;  // no left operand
+            if (multiplicative == first) return fail_at(p, first, EXPR_SYNTAX);  // no left operand
             return parse_binary(p, first, multiplicative, end,
                                 p.s[multiplicative] == '*' ? expr_op_multiply : expr_op_divide,
                                 node);
         }
         if (sign >= 0) {
-            if (sign != first) return EXPR_INTERNAL;
+            if (sign != first) return fail_at(p, sign, EXPR_INTERNAL);
             if (p.s[first] == '+') {
                 first++;
                 continue;
@@ -298,38 +322,52 @@ int parse_range(Parser& p, int first, int end, ExpressionNode* node) {
             return parse_range(p, first + 1, end, &node->args[0]);
         }
         if (open < 0) return parse_primary(p, first, end, node);
-        if (p.match[open] != end - 1) return EXPR_SYNTAX;  // text after ')'
+        if (p.match[open] != end - 1) return fail_at(p, p.match[open] + 1, EXPR_SYNTAX);  // text after ')'
         if (open == first) {
-            if (first + 1 == end - 1) return EXPR_SYNTAX;  // ()
+            if (first + 1 == end - 1) return fail_at(p, open, EXPR_SYNTAX);  // ()
             first++;
             end--;
             continue;
         }
-        if (!is_name_start(p.s[first])) return EXPR_SYNTAX;
+        if (!is_name_start(p.s[first])) return fail_at(p, first, EXPR_SYNTAX);
         for (int i = first; i < open; ++i) {
-            if (!is_name_start(p.s[i]) && !is_digit(p.s[i])) return EXPR_SYNTAX;
+            if (!is_name_start(p.s[i]) && !is_digit(p.s[i])) return fail_at(p, i, EXPR_SYNTAX);
         }
         return parse_call(p, first, open, end, node);
     }
 }
 
 // Splits the prepared text into statements; `ends` receives the index of each
-// ';'. Returns the code and the statement count.
-int split_statements(const char* s, int length, int* ends, int* count) {
-    int depth = 0, n = 0;
+// ';'. Returns the code and the statement count; on failure *error_at is the
+// index of the culprit.
+int split_statements(const char* s, int length, int* ends, int* count, int* error_at) {
+    int depth = 0, n = 0, last_open = 0;
     for (int i = 0; i < length; ++i) {
         char c = s[i];
         if (c == '(') {
-            depth++;
+            if (depth++ == 0) last_open = i;
         } else if (c == ')') {
-            if (--depth < 0) return EXPR_PARENTHESES;
+            if (--depth < 0) {
+                *error_at = i;
+                return EXPR_PARENTHESES;
+            }
         } else if (c == ';') {
-            if (depth > 0 || i == 0 || s[i - 1] == ';') return EXPR_SYNTAX;
+            if (depth > 0 || i == 0 || s[i - 1] == ';') {
+                // Inside parentheses the '(' left open is the culprit.
+                *error_at = depth > 0 ? last_open : i;
+                return EXPR_SYNTAX;
+            }
             ends[n++] = i;
         }
     }
-    if (depth) return EXPR_PARENTHESES;
-    if (s[length - 1] != ';') return EXPR_NO_SEMICOLON;
+    if (depth) {
+        *error_at = last_open;
+        return EXPR_PARENTHESES;
+    }
+    if (s[length - 1] != ';') {
+        *error_at = length;
+        return EXPR_NO_SEMICOLON;
+    }
     *count = n;
     return EXPR_OK;
 }
@@ -349,21 +387,24 @@ void match_parentheses(const char* s, int length, int* match, int* stack) {
 }
 
 int parse_text(ExpressionObject* object, const char* text, size_t text_length) {
-    if (text_length > INT_MAX / 4) return EXPR_NO_MEMORY;
+    if (text_length > INT_MAX / 5) return EXPR_NO_MEMORY;
     int n = static_cast<int>(text_length) + 1;
-    // Prepared text, then three int tables: statement ends, parenthesis
-    // partners and the matching stack.
+    // Prepared text, then four int tables: statement ends, parenthesis
+    // partners, the matching stack and each prepared character's offset in
+    // the text.
     char* s = new (std::nothrow) char[n];
-    int* tables = new (std::nothrow) int[3 * n];
+    int* tables = new (std::nothrow) int[4 * n];
     int* ends = tables;
     int* match = tables + n;
     int* stack = tables + 2 * n;
+    int* origin = tables + 3 * n;
     ExpressionNode* root = nullptr;
     int code = (s && tables) ? EXPR_OK : EXPR_NO_MEMORY;
     int length = 0, statements = 0;
-    if (!code) code = prepare_text(text, s, &length);
+    int text_error = -1, prepared_error = -1;  // where a failure was found
+    if (!code) code = prepare_text(text, s, origin, &length, &text_error);
     if (!code && length == 0) code = EXPR_EMPTY;  // nothing but spaces and comments
-    if (!code) code = split_statements(s, length, ends, &statements);
+    if (!code) code = split_statements(s, length, ends, &statements, &prepared_error);
     if (!code) {
         root = new (std::nothrow) ExpressionNode();
         if (!root || !alloc_args(root, statements)) code = EXPR_NO_MEMORY;
@@ -372,13 +413,15 @@ int parse_text(ExpressionObject* object, const char* text, size_t text_length) {
         make_call(root, expr_op_sequence);
         root->op = tree_op(expr_op_sequence, statements, 0);
         match_parentheses(s, length, match, stack);
-        Parser p{object, s, match, 0};
+        Parser p{object, s, match, 0, -1};
         int start = 0;
         for (int k = 0; k < statements && !code; ++k) {
             code = parse_range(p, start, ends[k], &root->args[k]);
             start = ends[k] + 1;
         }
+        prepared_error = p.error_at;
     }
+    if (code) object->error_offset = prepared_error >= 0 ? origin[prepared_error] : text_error;
     delete[] s;
     delete[] tables;
     if (code) {

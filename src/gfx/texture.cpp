@@ -113,7 +113,7 @@ int tex_load(const char* path, int share) {
     }
     bytes = std::string();
     if (status == PICTURE_PALETTED) {
-        log_error("Unsupported paletted texture '%s'", path);
+        log_error("Unsupported paletted texture '%s'\n  convert it to 24- or 32-bit", path);
         return -1;
     }
     if (!surface) {

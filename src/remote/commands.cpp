@@ -40,7 +40,10 @@ int section_new(const std::string& text) {
     if (created.empty()) return 0;
     for (auto it = created.rbegin(); it != created.rend(); ++it) {
         Section* s = *it;
-        section_load_splines(s);
+        {
+            SectionErrorScope scope(s);
+            section_load_splines(s);
+        }
         section_call(s, HOOK_PRELOAD);
         section_call(s, HOOK_LOAD);
     }
@@ -75,6 +78,7 @@ void section_set_start(float seconds, const std::vector<std::string>& ids) {
         if (!s) continue;
         s->start = seconds;
         s->duration = s->end - seconds;
+        SectionErrorScope scope(s);
         section_retime_splines(s);
     }
     timeline_rebuild();
@@ -86,6 +90,7 @@ void section_set_end(float seconds, const std::vector<std::string>& ids) {
         if (!s) continue;
         s->end = seconds;
         s->duration = seconds - s->start;
+        SectionErrorScope scope(s);
         section_retime_splines(s);
     }
     timeline_rebuild();

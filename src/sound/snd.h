@@ -52,6 +52,10 @@ constexpr SndVersion SND_MIXER_MIN_VERSION = {2, 6, 0};
 
 SndVersion snd_version();  // of the mixer linked at run time
 bool snd_version_at_least(SndVersion have, SndVersion need);
+// True when the bytes start like a music file the mixer has a decoder for
+// (Ogg, FLAC, WAVE, AIFF, MP3, MIDI, tracker modules), so that a failure to
+// open them is that decoder's to explain; false for anything else.
+bool snd_music_format_known(const void* bytes, size_t length);
 
 // ---------------------------------------------------------------------------
 // Start-up and shutdown

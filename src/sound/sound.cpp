@@ -45,7 +45,15 @@ void sound_load() {
         return;
     }
     st->stream = snd_stream_open(st->file_image.data(), st->file_image.size());
-    if (!st->stream) section_error("Sound: %s", snd_error_message());
+    if (!st->stream) {
+        // Every decoder refused it: the last one's complaint would name a
+        // format the user never chose.
+        if (snd_get_error() == SND_ERR_FORMAT && !snd_music_format_known(st->file_image.data(), st->file_image.size())) {
+            section_error("Sound: unrecognised music format in '%s'", file);
+        } else {
+            section_error("Sound: %s", snd_error_message());
+        }
+    }
     if (st->stream && cfg.record) {
         if (snd_decode(st->file_image.data(), st->file_image.size(), st->pcm)) {
             st->fft.reset(new SpectrumFft());

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "harness/debug_run.h"
 #include "harness/harness.h"
 #include "window_grab.h"
 
@@ -86,14 +87,19 @@ TEST(ControlKeys, ScreenshotsThenEscapeEndsWithExitCodeZero) {
     p.font();
     p.write("main.dsq", "demo_end 0\nsound 0\n");
     RunOptions o;
-    o.while_running = [&p](pid_t) {
+    o.while_running = [&p](pid_t pid) {
         const std::string w = harness::wait_for_window(p.window_name());
         ASSERT_FALSE(w.empty());
+        // Each picture is taken at the next finished frame: wait for its file.
+        auto saved = [&p](const char* name) {
+            for (int i = 0; i < 3000 && access(p.path(name).c_str(), F_OK) != 0; i++) pause_ms(20);
+            return access(p.path(name).c_str(), F_OK) == 0;
+        };
         harness::send_key(w, "s");
-        pause_ms(200);
+        ASSERT_TRUE(saved("screen00.tga"));
         harness::send_key(w, "s");
-        pause_ms(200);
-        harness::send_key(w, "Escape");
+        ASSERT_TRUE(saved("screen01.tga"));
+        harness::escape_until_gone(p, pid);
     };
     RunResult r = p.run(o);
     EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -119,7 +125,7 @@ TEST(ControlKeys, DebugKeysToggleOverlaysPauseResumeAndRestart) {
     ASSERT_TRUE(harness::tga_read(std::string(VANTOR_SOURCE_DIR) + "/data/fonts/font.tga", font));
     Image small, full, none;
     RunOptions o;
-    o.while_running = [&](pid_t) {
+    o.while_running = [&](pid_t pid) {
         const std::string w = harness::wait_for_window(p.window_name());
         ASSERT_FALSE(w.empty());
         // The overlays are drawn by played frames only: the first grab that
@@ -130,17 +136,33 @@ TEST(ControlKeys, DebugKeysToggleOverlaysPauseResumeAndRestart) {
         full = grab_until(w, [&](const Image& i) { return shows_text(i, font, "sound", 0, 32); });
         harness::send_key(w, "t");
         none = grab_until(w, [&](const Image& i) { return i.width > 0 && ink_in(i, 0, 0, 320, 48) == 0; });
+        // Every key below waits for the engine's answer on standard output:
+        // its trace of the play state, or the time Return prints.
+        auto times_printed = [&p](size_t n) {
+            return p.wait_for_output_where([n](const std::string& out) { return printed_times(out).size() >= n; });
+        };
         harness::send_key(w, "space");  // pause
-        pause_ms(100);
+        ASSERT_TRUE(p.wait_for_output("Vantor: paused at", 60));
         harness::send_key(w, "Return");
-        pause_ms(400);
+        ASSERT_TRUE(times_printed(1));
+        pause_ms(400);  // wall time passes while paused; no bound depends on it
         harness::send_key(w, "Return");
+        ASSERT_TRUE(times_printed(2));
         harness::send_key(w, "space");  // resume
-        pause_ms(400);
-        harness::send_key(w, "Return");
+        ASSERT_TRUE(p.wait_for_output("Vantor: playing from", 60));
+        // Return until the demo time has moved on by more than 0.2 s.
+        for (size_t n = 3; n < 200; n++) {
+            harness::send_key(w, "Return");
+            ASSERT_TRUE(times_printed(n));
+            const std::vector<double> t = printed_times(p.output());
+            if (t.back() > t[1] + 0.2) break;
+        }
         harness::send_key(w, "F1");  // restart
+        ASSERT_TRUE(p.wait_for_output("Vantor: restarted at", 60));
+        const size_t before_restart = printed_times(p.output()).size();
         harness::send_key(w, "Return");
-        harness::send_key(w, "Escape");
+        ASSERT_TRUE(times_printed(before_restart + 1));
+        harness::escape_until_gone(p, pid);
     };
     RunResult r = p.run(o);
     EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -160,8 +182,14 @@ TEST(ControlKeys, DebugKeysToggleOverlaysPauseResumeAndRestart) {
     EXPECT_EQ(ink_in(none, 0, 0, 320, 48), 0);
 
     const std::vector<double> t = printed_times(r.out);
-    ASSERT_EQ(t.size(), 4u) << r.out;
-    EXPECT_EQ(t[0], t[1]);             // paused: the time stands still
-    EXPECT_GT(t[2], t[1] + 0.2);       // resumed
-    EXPECT_LT(t[3], t[0]);             // restarted at demo_start 0
+    ASSERT_GE(t.size(), 4u) << r.out;
+    EXPECT_EQ(t[0], t[1]);                   // paused: the time stands still
+    EXPECT_GT(t[t.size() - 2], t[1] + 0.2);  // resumed
+    for (size_t i = 3; i + 1 < t.size(); i++) EXPECT_GE(t[i], t[i - 1]) << i;
+    EXPECT_LT(t.back(), t[0]);               // restarted at demo_start 0
+    // The traces carry the same times.
+    char paused[64];
+    snprintf(paused, sizeof paused, "Trace: Vantor: paused at %f\n", t[0]);
+    EXPECT_NE(r.out.find(paused), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Trace: Vantor: restarted at 0.000000\n"), std::string::npos) << r.out;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "harness/debug_run.h"
 #include "harness/harness.h"
 
 using harness::Production;
@@ -49,12 +50,41 @@ TEST(Engine, MissingDataFolderIsFatal) {
     EXPECT_NE(r.err.find("Error: Data folder not found"), std::string::npos) << r.err;
 }
 
-TEST(Engine, ScriptErrorNamesFileAndLine) {
+TEST(Engine, ScriptErrorsNameFileAndLine) {
+    struct Case {
+        std::string script;  // main.dsq after "demo_end 1\nsound 0\n"
+        std::string err;
+    } cases[] = {
+        {"[image]\nstart 0\nend 1\nbogus 1\n",
+         "Error: unknown section variable was found (file './main.dsq', line 6)\n"},
+        // An unknown type: the header as written and the closest known type.
+        {"[efxRepaet]\nstart 0\nend 1\n",
+         "Error: Unknown section type (file './main.dsq', line 3)\n  '[efxRepaet]': did you mean 'efxRepeat'?\n"},
+        {"\n[image ]\nstart 0\nend 1\n",
+         "Error: Unknown section type (file './main.dsq', line 4)\n  '[image ]': did you mean 'image'?\n"},
+        {"[nosuchtype]\nstart 0\nend 1\n",
+         "Error: Unknown section type (file './main.dsq', line 3)\n  '[nosuchtype]' is not one of the 41 section "
+         "types\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        Production p;
+        basic(p, "demo_end 1\nsound 0\n" + c.script);
+        RunResult r = p.run();
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST(Engine, FolderNamedLikeAScriptIsAFileError) {
+    // Scripts are every entry whose name contains ".dsq": a folder too, which
+    // cannot be read as one.
     Production p;
-    basic(p, "demo_end 1\nsound 0\n[image]\nstart 0\nend 1\nbogus 1\n");
+    basic(p, "demo_end 1\nsound 0\n");
+    p.write("parts.dsq/inner.txt", "not a script\n");
     RunResult r = p.run();
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "Error: unknown section variable was found (file './main.dsq', line 6)\n");
+    EXPECT_EQ(r.err, "Error: loadFile: File error: './parts.dsq'\n");
 }
 
 TEST(Engine, DebugModeTracesTheStartUpSequenceAndKeepsGoing) {
@@ -62,10 +92,9 @@ TEST(Engine, DebugModeTracesTheStartUpSequenceAndKeepsGoing) {
     basic(p, "debug 1\ndemo_end 0.2\nloop 0\nrecord 1\nsound 0\n[imagez]\nstart 0\nend 1\n");
     // In debug mode reaching the end pauses; the engine must be stopped from outside.
     harness::RunOptions o;
-    o.while_running = [&p](pid_t) {
-        std::string w = harness::wait_for_window(p.window_name());
-        EXPECT_TRUE(p.wait_for_output("main demo loop!"));
-        harness::send_key(w, "Escape");
+    o.while_running = [&p](pid_t pid) {
+        EXPECT_TRUE(p.wait_for_output("main demo loop!", 90));
+        harness::escape_until_gone(p, pid);
     };
     RunResult r = p.run(o);
     EXPECT_EQ(r.exit_code, 0) << r.err;

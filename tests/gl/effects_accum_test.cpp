@@ -7,6 +7,7 @@
 #include <string>
 
 #include "effects_util.h"
+#include "harness/debug_run.h"
 
 using harness::BLACK;
 using harness::Image;
@@ -146,7 +147,7 @@ TEST(EffectsAccum, EveryWrongCountIsReportedAndTheRunGoesOnInDebugMode) {
     production(p, sections, 0.3f, "debug 1\ngl_accum 1\n");
     harness::RunOptions o;
     o.timeout_seconds = 90;
-    o.while_running = effects_test::stop_after_frames(p, 4);
+    o.while_running = harness::stop_after_frames(p, 4);
     RunResult r = p.run(o);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     // "Error: <type> (<layer>, <start> -> <end>): <message>", one per section.

@@ -13,20 +13,26 @@
 
 #include "harness/debug_run.h"
 #include "harness/harness.h"
+#include "harness/recorded.h"
 
 using harness::BLACK;
 using harness::BLUE;
 using harness::GREEN;
 using harness::Image;
 using harness::near;
-using harness::RED;
-using harness::WHITE;
 using harness::Production;
+using harness::quadrant;
+using harness::RED;
 using harness::Rgba;
+using harness::run_ok;
 using harness::RunResult;
+using harness::WHITE;
 
 namespace {
 
+void production(Production& p, const std::string& sections, const std::string& config = "", float end = 0.3f) {
+    harness::recorded_production(p, sections, end, config);
+}
 
 // Every pixel of rows y0..y1 (inclusive, from the top) has exactly this colour.
 ::testing::AssertionResult rows_are(const Image& img, int y0, int y1, Rgba want) {
@@ -41,11 +47,6 @@ namespace {
     return ::testing::AssertionSuccess();
 }
 
-Rgba quadrant(int x, int y, int w, int h) {
-    if (y < h / 2) return x < w / 2 ? RED : GREEN;
-    return x < w / 2 ? BLUE : WHITE;
-}
-
 // Checks the quadrant picture over the rectangle (left, top, width, height) of a frame.
 void expect_quadrants(const Image& f, int left, int top, int w, int h) {
     EXPECT_TRUE(near(f, left + w / 4, top + h / 4, RED));
@@ -54,25 +55,7 @@ void expect_quadrants(const Image& f, int left, int top, int w, int h) {
     EXPECT_TRUE(near(f, left + 3 * w / 4, top + 3 * h / 4, WHITE));
 }
 
-// Loading section, font, a recording folder and the script; records at 10
-// frames a second until `end`.
-void production(Production& p, const std::string& sections, const std::string& config = "", float end = 0.3f) {
-    p.loading_section();
-    p.font();
-    p.write("video/.keep", "");
-    p.write("main.dsq", "demo_end " + std::to_string(end) + "\nrecord 1\nrecord_fps 10\nsound 0\n" + config +
-                            sections);
-}
-
 const char* const BACKGROUND = "[background]\nstart 0\nend 10\nlayer 1\nstring pic.tga\n";
-
-RunResult run_ok(const Production& p) {
-    RunResult r = p.run();
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_FALSE(r.frames.empty());
-    return r;
-}
 
 long file_size_of(const std::string& path) {
     struct stat st;
@@ -117,14 +100,8 @@ TEST(Gfx, LetterboxLinesAreWhiteInDebugMode) {
     p.solid("pic.tga", 8, 8, BLUE);
     production(p, BACKGROUND, "debug 1\n");
     harness::RunOptions o;
-    o.while_running = [&p](pid_t) {
-        const std::string w = harness::wait_for_window(p.window_name());
-        // Debug mode pauses at the end: wait for a few frames, then leave.
-        for (int i = 0; i < 100 && file_size_of(p.path("video/00000003.tga")) <= 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        harness::send_key(w, "Escape");
-    };
+    // Debug mode pauses at the end: wait for a few frames, then leave.
+    o.while_running = harness::stop_after_frames(p, 4);
     RunResult r = p.run(o);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     ASSERT_GE(r.frames.size(), 4u);
@@ -195,17 +172,19 @@ TEST(Gfx, SaveBufferClearWithoutRenderLeavesBlack) {
 TEST(Gfx, BufferSectionsRefuseBadCountsAndNumbers) {
     struct Case {
         const char* section;
-        const char* message;
+        std::string message;
     };
+    const std::string save = harness::in_section("saveBuffer", 2, 0, 1, 5);
+    const std::string render = harness::in_section("renderBuffer", 4, 0, 1, 5);
     const Case cases[] = {
         {"[saveBuffer]\nstart 0\nend 1\nlayer 2\nparam 10\n",
-         "Error: saveBuffer (2, 0.000000 -> 1.000000): saveBuffer: Invalid texture buffer number: 10\n"},
+         "Error: saveBuffer (2, 0.000000 -> 1.000000): saveBuffer: Invalid texture buffer number: 10\n" + save},
         {"[saveBuffer]\nstart 0\nend 1\nlayer 2\nparam 0 0 0 0\n",
-         "Error: saveBuffer (2, 0.000000 -> 1.000000): saveBuffer: 3 params required.\n"},
+         "Error: saveBuffer (2, 0.000000 -> 1.000000): saveBuffer: 3 params required.\n" + save},
         {"[renderBuffer]\nstart 0\nend 1\nlayer 4\nparam -2\n",
-         "Error: renderBuffer (4, 0.000000 -> 1.000000): renderBuffer: Invalid texture buffer number: -2\n"},
+         "Error: renderBuffer (4, 0.000000 -> 1.000000): renderBuffer: Invalid texture buffer number: -2\n" + render},
         {"[renderBuffer]\nstart 0\nend 1\nlayer 4\nparam 0 0 0 0 0\n",
-         "Error: renderBuffer (4, 0.000000 -> 1.000000): renderBuffer: 4 params required.\n"},
+         "Error: renderBuffer (4, 0.000000 -> 1.000000): renderBuffer: 4 params required.\n" + render},
     };
     for (const Case& c : cases) {
         Production p;
@@ -252,21 +231,24 @@ TEST(Gfx, BadPicturesEndTheRunWithTheirMessage) {
     struct Case {
         const char* file;   // copied into the production as data/pic.<ext>, or null for none
         const char* name;
-        const char* message;  // start of the error line
+        const char* message;  // the whole of standard error but the section's line
     };
     const std::string testdata = std::string(VANTOR_SOURCE_DIR) + "/tests/unit/gfx/data/";
     const Case cases[] = {
-        {"irrlichtlogo.BMP", "data/pic.bmp", "Error: Unsupported paletted texture 'data/pic.bmp'\n"},
-        {nullptr, "data/missing.tga", "Error: Error loading 'data/missing.tga': "},
+        {"irrlichtlogo.BMP", "data/pic.bmp",
+         "Error: Unsupported paletted texture 'data/pic.bmp'\n  convert it to 24- or 32-bit\n"},
+        {nullptr, "data/missing.tga", "Error: Error loading 'data/missing.tga': Couldn't open data/missing.tga\n"},
         {"SOURCES.md", "data/pic.txt", "Error: Error loading 'data/pic.txt': Unsupported image format\n"},
     };
+    // The section that named the picture, and where: main.dsq's fifth line.
+    const std::string where = harness::in_section("background", 1, 0, 10, 5);
     for (const Case& c : cases) {
         Production p;
         if (c.file) harness::shell("mkdir -p '" + p.path("data") + "' && cp '" + testdata + c.file + "' '" + p.path(c.name) + "'");
         production(p, std::string("[background]\nstart 0\nend 10\nlayer 1\nstring ") + c.name + "\n");
         RunResult r = p.run();
         EXPECT_EQ(r.exit_code, 1) << c.name;
-        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+        EXPECT_EQ(r.err, c.message + where);
     }
 }
 
@@ -294,7 +276,7 @@ TEST(Gfx, ScreenshotTakesTheNextFreeName) {
     p.write("video/.keep", "");
     p.write("main.dsq", std::string("demo_end 30\nrecord 1\nsound 0\n") + BACKGROUND);
     harness::RunOptions o;
-    o.while_running = [&p](pid_t) {
+    o.while_running = [&p](pid_t pid) {
         const std::string w = harness::wait_for_window(p.window_name());
         // Keys pressed while loading are not for the demo: wait for frames.
         for (int i = 0; i < 300 && file_size_of(p.path("video/00000003.tga")) <= 0; ++i) {
@@ -304,7 +286,7 @@ TEST(Gfx, ScreenshotTakesTheNextFreeName) {
         for (int i = 0; i < 100 && file_size_of(p.path("screen01.tga")) != 18 + 640 * 480 * 3; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        harness::send_key(w, "Escape");
+        harness::escape_until_gone(p, pid);
     };
     RunResult r = p.run(o);
     EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -345,17 +327,14 @@ TEST(Gfx, WithoutGlslTheMessageBoxWaitsAndTheDemoRunsOn) {
     harness::RunOptions o;
     o.env = {"MESA_EXTENSION_OVERRIDE=-GL_ARB_fragment_shader"};
     bool box_seen = false;
-    o.while_running = [&p, &box_seen](pid_t) {
+    o.while_running = [&p, &box_seen](pid_t pid) {
         const std::string box = harness::wait_for_titled_window("GLSL shader support not available");
         box_seen = !box.empty();
         // Start-up waits for the box: nothing is recorded while it is open.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         if (file_size_of(p.path("video/00000000.tga")) > 0) box_seen = false;
         harness::send_key(box, "Return");
-        for (int i = 0; i < 300 && file_size_of(p.path("video/00000003.tga")) <= 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        harness::send_key(harness::wait_for_window(p.window_name()), "Escape");
+        harness::stop_after_frames(p, 4)(pid);
     };
     RunResult r = p.run(o);
     EXPECT_TRUE(box_seen);

@@ -11,44 +11,28 @@
 
 #include "harness/debug_run.h"
 #include "harness/harness.h"
+#include "harness/recorded.h"
 
 using harness::BLACK;
 using harness::BLUE;
 using harness::GREEN;
 using harness::Image;
 using harness::near;
-using harness::RED;
-using harness::WHITE;
 using harness::Production;
+using harness::quadrant;
+using harness::RED;
 using harness::Rgba;
+using harness::run_ok;
 using harness::RunResult;
+using harness::WHITE;
 
 namespace {
 
-const Rgba MAGENTA{255, 0, 255, 255};
-
-// A production recording at 10 frames a second until `end` seconds, with the
-// loading section (layer 0) and the given sections.
 void production(Production& p, const std::string& sections, float end = 0.3f, const std::string& config = "") {
-    p.loading_section();
-    p.font();
-    p.write("main.dsq", "demo_end " + std::to_string(end) + "\nrecord 1\nrecord_fps 10\nsound 0\n" + config +
-                            sections);
+    harness::recorded_production(p, sections, end, config);
 }
 
-RunResult run_ok(const Production& p) {
-    RunResult r = p.run();
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_FALSE(r.frames.empty());
-    return r;
-}
-
-// Four quadrants: red top-left, green top-right, blue bottom-left, white bottom-right.
-Rgba quadrant(int x, int y, int w, int h) {
-    if (y < h / 2) return x < w / 2 ? RED : GREEN;
-    return x < w / 2 ? BLUE : WHITE;
-}
+const Rgba MAGENTA{255, 0, 255, 255};
 
 }  // namespace
 
@@ -280,17 +264,35 @@ TEST(Images, LoadMessagesNameTheSection) {
         production(p, text);
         RunResult r = p.run();
         EXPECT_EQ(r.exit_code, 1);
-        EXPECT_EQ(r.err, "Error: " + std::string(c.message) + "\n");
+        // Then the line saying which section it was: main.dsq's fifth line.
+        const std::string message = c.message;
+        EXPECT_EQ(r.err, "Error: " + message + "\n" + harness::in_section(message.substr(0, message.find(' ')), 1, 0, 1, 5));
     }
 }
 
-TEST(Images, MissingSplineFileIsFatal) {
-    Production p;
-    p.solid("pic.tga", 4, 4, RED);
-    production(p, "[image2D]\nstart 0\nend 1\nlayer 1\nstring pic.tga\nspline nothing.spl\n");
-    RunResult r = p.run();
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "Error: Error loading 'nothing.spl'\n");
+TEST(Images, MissingFilesSayWhichSectionNamedThem) {
+    struct Case {
+        std::string section;  // after the header's line
+        std::string message;
+        std::string where;
+    } cases[] = {
+        {"[image]\nstart 1\nend 5\nlayer 3\nstring data/pics/barr.png\nspline s.spl\n",
+         "Error: Error loading 'data/pics/barr.png': Couldn't open data/pics/barr.png\n",
+         "  in section image (layer 3, 1.000000 -> 5.000000), './main.dsq' line 6\n"},
+        {"[image2D]\nstart 0\nend 1\nlayer 1\nstring pic.tga\nspline nothing.spl\n",
+         "Error: Error loading 'nothing.spl'\n",
+         "  in section image2D (layer 1, 0.000000 -> 1.000000), './main.dsq' line 6\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        Production p;
+        p.solid("pic.tga", 4, 4, RED);
+        p.write("s.spl", "1 1 1 0 0 0 0 0 0\n");
+        production(p, "; the section below\n" + c.section, 6.0f);
+        RunResult r = p.run();
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, c.message + c.where);
+    }
 }
 
 TEST(Images, ShortSplineAndBadSectionsInDebugModeDrawSafely) {
@@ -307,7 +309,7 @@ TEST(Images, ShortSplineAndBadSectionsInDebugModeDrawSafely) {
                "[image2D]\nstart 0\nend 10\nlayer 2\nstring pic.tga\nspline scale.spl\n"
                "[image]\nstart 0\nend 10\nlayer 3\nstring missing.tga\nspline scale.spl\n",
                0.3f, "debug 1\n");
-    RunResult r = harness::run_debug(p);
+    RunResult r = harness::run_debug(p, 4);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find("Error: Error loading 'missing.tga'"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Error: Error loading 'missing.spl'"), std::string::npos) << r.err;

@@ -51,13 +51,14 @@ TEST(LoadingScreen, ShowsProgressAndEscapeEndsLoadingWithExitCodeZero) {
     p.font();
     loading_pictures(p);
     p.write("loading.dsq", loading_script(SEVENTEEN, TWO_PICTURES));
-    // Thousands of sections without load work: each is one loading step,
-    // one redraw of the loading screen.
+    // Thousands of sections without load work, each step made 2 ms longer
+    // (the test aid), so that loading takes seconds on any machine.
     std::string many = "debug 1\nsound 0\ndemo_end 1\n";
     for (int i = 0; i < 2000; i++) many += "[efxInverse]\nstart 0\nend 1\n";
     p.write("main.dsq", many);
     Image shot;
     RunOptions o;
+    o.env = {"VANTOR_LOAD_STEP_DELAY_MS=2"};
     o.while_running = [&](pid_t) {
         const std::string w = harness::wait_for_window(p.window_name());
         ASSERT_FALSE(w.empty());

@@ -2,7 +2,6 @@
 // the engine (each test on a free port), what they do to recorded frames, the
 // command-line client, and peers that misbehave.
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -14,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -97,23 +97,11 @@ void slave_production(Production& p, int port, const std::string& extra = "") {
                             "\nsound 0\ndemo_end 0\ndebug 1\ngl_width 160\ngl_height 120\n" + extra);
 }
 
-int tga_count(const std::string& folder) {
-    int n = 0;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tga") == 0) n++;
-        }
-        closedir(d);
-    }
-    return n;
-}
-
 // Waits until `more` further frames have been recorded.
 void wait_frames(const Production& p, int more) {
-    const int target = tga_count(p.path("video")) + more;
-    for (int i = 0; i < 400 && tga_count(p.path("video")) < target; i++) pause_ms(25);
-    EXPECT_GE(tga_count(p.path("video")), target);
+    const int target = harness::tga_count(p.path("video")) + more;
+    for (int i = 0; i < 400 && harness::tga_count(p.path("video")) < target; i++) pause_ms(25);
+    EXPECT_GE(harness::tga_count(p.path("video")), target);
 }
 
 // The first IPv4 address of the machine that is not a loopback one, or "".
@@ -177,15 +165,25 @@ TEST(Remote, DeleteOfThePlayingMusicSectionRunsItsEndHookAndStopsTheMusic) {
     o.while_running = [&](pid_t) {
         Editor e{port};
         e.wait_playing();
-        for (int i = 0; i < 200; i++) {
-            const std::vector<double> l = loudness(p.path("audio.raw"));
-            if (!l.empty() && l.back() > 0.1) break;
-            pause_ms(50);
-        }
-        pause_ms(500);
+        // Waits on the engine's own output (the disk driver writes at the
+        // mixer's pace): `count` blocks that satisfy `ok`.
+        auto wait_blocks = [&p](const std::function<bool(const std::vector<double>&)>& ok) {
+            for (int i = 0; i < 3000; i++) {
+                if (ok(loudness(p.path("audio.raw")))) return true;
+                pause_ms(20);
+            }
+            return false;
+        };
+        // Music for half a second (10 loud blocks in a row), then the delete.
+        ASSERT_TRUE(wait_blocks([](const std::vector<double>& l) {
+            size_t loud = 0;
+            for (size_t i = l.size(); i > 0 && l[i - 1] > 0.1; i--) loud++;
+            return loud >= 10;
+        }));
         blocks_at_delete = loudness(p.path("audio.raw")).size();
         EXPECT_EQ(e.ask("d", "section::delete::music").status, "OK");
-        pause_ms(1500);
+        // A second and a half of output after it.
+        ASSERT_TRUE(wait_blocks([&](const std::vector<double>& l) { return l.size() >= blocks_at_delete + 30; }));
         connect_and_close("127.0.0.1", port);
     };
     RunResult r = p.run(o);

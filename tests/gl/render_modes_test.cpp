@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/debug_run.h"
 #include "harness/harness.h"
 
 using harness::BLACK;
@@ -355,10 +356,9 @@ TEST(RenderModes, LayerScriptMessagesNameFileAndLine) {
     p.copy_from_source("tests/data/scenes/jeep1.3ds", "jeep/jeep1.3ds");
     p.copy_from_source("tests/data/scenes/jeep1.jpg", "jeep/jeep1.jpg");
     harness::RunOptions o;
-    o.while_running = [&p](pid_t) {
-        ASSERT_TRUE(p.wait_for_output("main demo loop!"));
-        const std::string w = harness::wait_for_window(p.window_name());
-        harness::send_key(w, "Escape");
+    o.while_running = [&p](pid_t pid) {
+        ASSERT_TRUE(p.wait_for_output("main demo loop!", 90));
+        harness::escape_until_gone(p, pid);
     };
     RunResult r = p.run(o);
     EXPECT_EQ(r.exit_code, 0) << r.err;

@@ -12,34 +12,25 @@
 #include <thread>
 #include <vector>
 
+#include "harness/debug_run.h"
 #include "harness/harness.h"
+#include "harness/recorded.h"
 
 using harness::BLACK;
 using harness::Image;
 using harness::near;
 using harness::Production;
 using harness::RED;
+using harness::run_ok;
 using harness::RunOptions;
 using harness::RunResult;
 
 namespace {
 
-void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 void production(Production& p, const std::string& sections, float end = 0.3f, const std::string& config = "") {
-    p.loading_section();
-    p.font();
-    p.write("main.dsq", "demo_end " + std::to_string(end) + "\nrecord 1\nrecord_fps 10\nsound 0\n" + config +
-                            sections);
+    harness::recorded_production(p, sections, end, config);
 }
 
-RunResult run_ok(const Production& p) {
-    RunResult r = p.run();
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_FALSE(r.frames.empty());
-    return r;
-}
 
 // A camera section on layer 1 with the given spline keys and param, and a red
 // picture of w x h texels (one unit a texel) 4 units down -z on layer 2.
@@ -175,41 +166,71 @@ TEST(Camera, FreeFlightKeysAndDump) {
     camera_and_quad(p, "0 0 0 0 0 0 0 0 100 45 0.1 500\n", 1, 2, 2, "debug 1\n");
     p.write("main.dsq", "demo_end 0\nsound 0\ndebug 1\n"
                         "[camera]\nstart 0\nend 100\nlayer 1\nparam 1\nspline cam.spl\n");
+    // Every step waits for the dump lines the engine prints, never on the
+    // clock: a key is held until its effect shows in a dump.
+    size_t flown = 0, decayed = 0, suspended_before = 0, suspended_after = 0;
     RunOptions o;
-    o.while_running = [&p](pid_t) {
+    o.while_running = [&](pid_t pid) {
         const std::string w = harness::wait_for_window(p.window_name());
         ASSERT_FALSE(w.empty());
-        auto tap = [&w](const char* key, int hold_ms) {
-            harness::shell("xdotool windowactivate --sync " + w + " >/dev/null 2>&1; xdotool keydown --window " + w +
-                           " " + key + " >/dev/null 2>&1");
-            pause_ms(hold_ms);
-            harness::shell("xdotool keyup --window " + w + " " + key + " >/dev/null 2>&1");
-            pause_ms(100);
+        auto key = [&w](const char* action, const char* name) {
+            harness::shell("xdotool windowactivate --sync " + w + " >/dev/null 2>&1; xdotool " + action +
+                           " --window " + w + " " + name + " >/dev/null 2>&1");
         };
-        ASSERT_TRUE(p.wait_for_output("main demo loop!"));
-        pause_ms(200);
-        tap("c", 300);  // first dump: the load values
-        tap("h", 500);  // forward
-        pause_ms(1000);  // the speed decays to 0
-        tap("c", 300);
-        harness::shell("xdotool keydown --window " + w + " 3 >/dev/null 2>&1");
-        tap("c", 300);  // suspended: no line
-        harness::shell("xdotool keyup --window " + w + " 3 >/dev/null 2>&1");
-        pause_ms(100);
-        tap("u", 150);  // field of view grows a degree a frame
-        tap("c", 300);
-        harness::send_key(w, "Escape");
+        auto lines = [&p]() { return dump_lines(p.output()); };
+        // Holds c until its dump line comes (the engine looks at the keys
+        // held once a frame); false when none came.
+        auto dump = [&]() {
+            const size_t n = lines().size();
+            key("keydown", "c");
+            const bool printed =
+                p.wait_for_output_where([n](const std::string& out) { return dump_lines(out).size() > n; });
+            key("keyup", "c");
+            return printed;
+        };
+        ASSERT_TRUE(p.wait_for_output("main demo loop!", 90));
+        ASSERT_TRUE(dump());  // first dump: the load values
+        key("keydown", "h");  // forward, until the eye has moved half a unit
+        for (int i = 0; i < 200 && lines().back()[2] > -0.5; i++) ASSERT_TRUE(dump());
+        key("keyup", "h");
+        flown = lines().size() - 1;
+        // The speed decays to 0: two dumps in a row at the same place.
+        for (int i = 0; i < 500; i++) {
+            ASSERT_TRUE(dump());
+            const auto l = lines();
+            if (l[l.size() - 1][2] == l[l.size() - 2][2]) break;
+        }
+        decayed = lines().size() - 1;
+        // Holding a digit suspends the dump: c held with it prints nothing
+        // (the engine cannot be asked whether frames went by meanwhile, so
+        // this one step holds the keys for a while), and c alone prints again.
+        suspended_before = lines().size();
+        key("keydown", "3");
+        key("keydown", "c");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        key("keyup", "c");
+        key("keyup", "3");
+        ASSERT_TRUE(dump());
+        suspended_after = lines().size();
+        key("keydown", "u");  // the field of view grows a degree a frame
+        for (int i = 0; i < 200 && lines().back()[9] <= 90; i++) ASSERT_TRUE(dump());
+        key("keyup", "u");
+        harness::escape_until_gone(p, pid);
     };
     RunResult r = p.run(o);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     const auto lines = dump_lines(r.out);
-    ASSERT_EQ(lines.size(), 3u) << r.out;
+    ASSERT_GE(lines.size(), 5u) << r.out;
     EXPECT_EQ(lines[0], (std::vector<double>{0, 0, 0, 0, 0, 0, 0, 0, -100, 90, 0.1, 500, 0}));
     // Forward is -z: eye and target moved together, nothing else changed.
-    EXPECT_LT(lines[1][2], -0.5);
-    EXPECT_NEAR(lines[1][8] - lines[1][2], -100, 1e-3);
-    EXPECT_EQ(lines[1][0], 0);
-    EXPECT_EQ(lines[1][9], 90);
-    EXPECT_EQ(lines[2][2], lines[1][2]);  // the speed had decayed to 0
-    EXPECT_GT(lines[2][9], 90);
+    ASSERT_LT(flown, lines.size());
+    EXPECT_LT(lines[flown][2], -0.5);
+    EXPECT_NEAR(lines[flown][8] - lines[flown][2], -100, 1e-3);
+    EXPECT_EQ(lines[flown][0], 0);
+    EXPECT_EQ(lines[flown][9], 90);
+    ASSERT_LT(decayed, lines.size());
+    EXPECT_EQ(lines[decayed][2], lines[decayed - 1][2]);  // the speed had decayed to 0
+    EXPECT_EQ(suspended_after, suspended_before + 1);
+    EXPECT_EQ(lines.back()[2], lines[decayed][2]);  // u changes the view, not the place
+    EXPECT_GT(lines.back()[9], 90);
 }

@@ -7,6 +7,7 @@
 
 #include "harness/debug_run.h"
 #include "harness/harness.h"
+#include "harness/recorded.h"
 
 using harness::BLACK;
 using harness::BLUE;
@@ -14,30 +15,22 @@ using harness::GREEN;
 using harness::Image;
 using harness::near;
 using harness::Production;
+using harness::quadrant;
 using harness::RED;
 using harness::Rgba;
+using harness::run_ok;
 using harness::RunResult;
 using harness::WHITE;
 
 namespace {
 
+void production(Production& p, const std::string& sections, const std::string& config = "") {
+    harness::recorded_production(p, sections, 0.3f, config);
+}
+
 const Rgba MAGENTA{255, 0, 255, 255};
 
 const char* const VERTEX = "void main() {\n  gl_TexCoord[0] = gl_MultiTexCoord0;\n  gl_Position = ftransform();\n}\n";
-
-void production(Production& p, const std::string& sections, const std::string& config = "") {
-    p.loading_section();
-    p.font();
-    p.write("main.dsq", "demo_end 0.3\nrecord 1\nrecord_fps 10\nsound 0\n" + config + sections);
-}
-
-RunResult run_ok(const Production& p) {
-    RunResult r = p.run();
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_FALSE(r.frames.empty());
-    return r;
-}
 
 std::string bind(int layer, const std::string& vertex, const std::string& fragment,
                  const std::string& declarations = "") {
@@ -47,11 +40,6 @@ std::string bind(int layer, const std::string& vertex, const std::string& fragme
 
 std::string background(int layer, const std::string& picture) {
     return "[background]\nstart 0\nend 10\nlayer " + std::to_string(layer) + "\nstring " + picture + "\n";
-}
-
-Rgba quadrant(int x, int y, int w, int h) {
-    if (y < h / 2) return x < w / 2 ? RED : GREEN;
-    return x < w / 2 ? BLUE : WHITE;
 }
 
 }  // namespace
@@ -162,7 +150,7 @@ TEST(Shaders, DriverLogsAndMissingUniformsEndTheRunWithTheirMessages) {
             EXPECT_NE(r.err.find(c.log_word, message.size()), std::string::npos) << r.err;
         }
         if (message.back() == '\n') {
-            EXPECT_EQ(r.err, message);
+            EXPECT_EQ(r.err, message + harness::in_section("glslshaderbind", 1, 0, 10, 5));
         }
     }
 }

@@ -1,8 +1,8 @@
 // Music and beat detection played by the whole engine. The engine mixes
 // through SDL's disk audio driver, which writes the mixed output (44100 Hz,
 // 16-bit signed stereo) to SDL_DISKAUDIOFILE; the tests read the tones back.
-// Tests that send keys name their window uniquely, as other tests may run at
-// the same time on the same display. Test music is made with sox at test time: one sine tone per span of time,
+// Tests that send keys find their window by the harness's unique name, as
+// other tests may run at the same time on the same display. Test music is made with sox at test time: one sine tone per span of time,
 // each centred on a spectrum band, so the position in the track can be told
 // from the pitch.
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "harness/debug_run.h"
 #include "harness/harness.h"
 
 using harness::Production;
@@ -165,6 +166,32 @@ bool wait_for_music(const std::string& path, double timeout_seconds = 60) {
     return false;
 }
 
+// Waits until the engine's output file holds `seconds` of output after the
+// music's onset: the engine's own audio clock, however loaded the machine.
+bool wait_for_music_seconds(const std::string& path, double seconds, double timeout_seconds = 60) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        Audio a = Audio::read(path);
+        size_t start = a.onset();
+        if (start < a.samples.size() && a.samples.size() - start >= static_cast<size_t>(seconds * RATE)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Samples in the engine's output file now.
+size_t samples_written(const std::string& path) { return Audio::read(path).samples.size(); }
+
+// Waits until the output file has grown by `seconds` of output past `from` samples.
+bool wait_for_output_past(const std::string& path, size_t from, double seconds, double timeout_seconds = 60) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (samples_written(path) >= from + static_cast<size_t>(seconds * RATE)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 // Waits until a file written by the engine contains `text`.
 bool wait_for_text(const std::string& path, const std::string& text, double timeout_seconds = 60) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
@@ -179,6 +206,9 @@ bool wait_for_text(const std::string& path, const std::string& text, double time
 }
 
 const char* const SOUND_ERROR_PREFIX = "Error: sound (0, 0.000000 -> 100.000000): ";
+// The line after an error of the first section of main.dsq, after one line of
+// configuration keys.
+const char* const SOUND_CONTEXT = "  in section sound (layer 0, 0.000000 -> 100.000000), './main.dsq' line 2\n";
 
 }  // namespace
 
@@ -210,20 +240,25 @@ TEST(Sound, DemoStartThreeStartsTheMusicThreeSecondsIn) {
 
 TEST(Sound, PauseStopsTheMusicAndPlayResumesAtTheDemoTime) {
     // Tones of 3 s; the pause falls about 3.5 s into the track, inside tone 1.
+    // Every step waits on the engine: its audio output (the disk driver
+    // writes at the pace of the mixer) and its traces of the play state.
     Production p;
     tone_track(p, "track.ogg", 3, 3.0);
-    production(p, "demo_name Sound pause test\ndebug 1\ndemo_end 0\n" + sound_section("track.ogg"));
+    production(p, "debug 1\ndemo_end 0\n" + sound_section("track.ogg"));
     RunOptions o = disk_audio(p);
     std::string audio = p.path("audio.raw");
-    o.while_running = [audio](pid_t) {
-        std::string w = harness::wait_for_window("Sound pause test");
-        ASSERT_TRUE(wait_for_music(audio));
-        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    size_t at_play = 0;  // output samples when the engine said it plays again
+    o.while_running = [&p, &at_play, audio](pid_t pid) {
+        std::string w = harness::wait_for_window(p.window_name());
+        ASSERT_TRUE(wait_for_music_seconds(audio, 3.5));
         harness::send_key(w, "space");  // pause
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ASSERT_TRUE(p.wait_for_output("Vantor: paused at", 60));
+        ASSERT_TRUE(wait_for_output_past(audio, samples_written(audio), 1.5));
         harness::send_key(w, "space");  // play
-        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
-        harness::send_key(w, "Escape");
+        ASSERT_TRUE(p.wait_for_output("Vantor: playing from", 60));
+        at_play = samples_written(audio);
+        ASSERT_TRUE(wait_for_output_past(audio, at_play, 3.5));
+        harness::escape_until_gone(p, pid);
     };
     RunResult r = p.run(o);
     ASSERT_EQ(r.exit_code, 0) << engine_err(r);
@@ -232,14 +267,15 @@ TEST(Sound, PauseStopsTheMusicAndPlayResumesAtTheDemoTime) {
     ASSERT_LT(start, a.samples.size());
     EXPECT_EQ(a.tone_at(start + 1024), 0);
 
-    // Music, then a silence of about the pause's length, then music again.
+    // Music, then a silence at least as long as the pause was held (1.5 s of
+    // output, less a mixer buffer), ending once the engine played again.
     size_t gap = a.silence(start, 1.0);
     ASSERT_LT(gap, a.samples.size()) << "the pause left no silence";
     size_t resumed = a.onset(gap);
     ASSERT_LT(resumed, a.samples.size()) << "no music after the pause";
     double gap_seconds = static_cast<double>(resumed - gap) / RATE;
-    EXPECT_GT(gap_seconds, 1.0);
-    EXPECT_LT(gap_seconds, 2.2);
+    EXPECT_GT(gap_seconds, 1.4);
+    EXPECT_LT(resumed, at_play + RATE / 2) << "the music came back long after the engine played again";
 
     // The music goes on from where it stopped: the tone before the pause goes
     // on after it, and changes where the track changes.
@@ -258,24 +294,25 @@ TEST(Sound, PauseStopsTheMusicAndPlayResumesAtTheDemoTime) {
 TEST(Sound, RestartClosesTheSoundAndPlaysAgainFromDemoStart) {
     Production p;
     tone_track(p, "track.ogg", 6, 1.0);
-    production(p, "demo_name Sound restart test\ndebug 1\ndemo_start 1\ndemo_end 0\n" + sound_section("track.ogg"));
+    production(p, "debug 1\ndemo_start 1\ndemo_end 0\n" + sound_section("track.ogg"));
     RunOptions o = disk_audio(p);
     std::string audio = p.path("audio.raw");
-    o.while_running = [audio](pid_t) {
-        std::string w = harness::wait_for_window("Sound restart test");
-        ASSERT_TRUE(wait_for_music(audio));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    o.while_running = [&p, audio](pid_t pid) {
+        std::string w = harness::wait_for_window(p.window_name());
+        // Tones 1 and 2 of the first run (from 1 s into the track).
+        ASSERT_TRUE(wait_for_music_seconds(audio, 1.5));
         harness::send_key(w, "F1");  // restart
-        std::this_thread::sleep_for(std::chrono::milliseconds(1800));
-        harness::send_key(w, "Escape");
+        ASSERT_TRUE(p.wait_for_output("Vantor: restarted at", 60));
+        ASSERT_TRUE(wait_for_music_seconds(audio, 1.5));
+        harness::escape_until_gone(p, pid);
     };
     RunResult r = p.run(o);
     ASSERT_EQ(r.exit_code, 0) << engine_err(r);
     // The sound layer was closed and started again, and the disk driver
     // rewrote its file then: it holds only what played after the restart,
-    // which begins again 1 s into the track.
+    // which begins again 1 s into the track, so its tones only ever rise
+    // (the first run's tones 1 and 2 followed by tone 1 again would not).
     Audio a = Audio::read(p.path("audio.raw"));
-    EXPECT_LT(a.seconds(), 2.5);
     size_t start = a.onset();
     ASSERT_LT(start, a.samples.size());
     EXPECT_EQ(a.tone_at(start + 1024), 1);
@@ -283,6 +320,12 @@ TEST(Sound, RestartClosesTheSoundAndPlaysAgainFromDemoStart) {
     ASSERT_LT(change, a.samples.size());
     EXPECT_EQ(a.tone_at(change + 2048), 2);
     EXPECT_NEAR(static_cast<double>(change - start) / RATE, 1.0, 0.15);
+    int last = 0;
+    for (size_t i = start + 1024; i + 2048 <= a.samples.size() && a.loud(i); i += RATE / 4) {
+        const int tone = a.tone_at(i);
+        EXPECT_GE(tone, last) << "at " << static_cast<double>(i - start) / RATE << " s";
+        last = tone;
+    }
 }
 
 TEST(Sound, SoundZeroPlaysNothing) {
@@ -324,7 +367,7 @@ TEST(Sound, LoadFailuresGiveTheirMessages) {
         {"two strings", sound_section("track.ogg", "string track.ogg\n"), "1 string needed"},
         {"two params", sound_section("track.ogg", "param 0 1.4\n"), "sound: 3 params needed"},
         {"empty file", sound_section("empty.ogg"), "Sound: The music file is empty"},
-        {"text file", sound_section("notes.ogg"), ""},
+        {"text file", sound_section("notes.ogg"), "Sound: unrecognised music format in 'notes.ogg'"},
         {"cut to its header", sound_section("cut.ogg"), ""},
     };
     for (const Case& c : cases) {
@@ -340,10 +383,12 @@ TEST(Sound, LoadFailuresGiveTheirMessages) {
         EXPECT_FALSE(r.timed_out);
         std::string err = engine_err(r);
         if (c.message.empty()) {
+            // The decoder's own words, then where the section is.
             EXPECT_EQ(err.rfind(std::string(SOUND_ERROR_PREFIX) + "Sound: ", 0), 0u) << err;
-            EXPECT_EQ(err.find('\n'), err.size() - 1) << err;  // one line
+            EXPECT_EQ(err.find("unrecognised"), std::string::npos) << err;
+            EXPECT_EQ(err.find('\n') + 1, err.rfind(SOUND_CONTEXT)) << err;  // two lines
         } else {
-            EXPECT_EQ(err, SOUND_ERROR_PREFIX + c.message + "\n");
+            EXPECT_EQ(err, SOUND_ERROR_PREFIX + c.message + "\n" + SOUND_CONTEXT);
         }
     }
 }
@@ -388,7 +433,7 @@ TEST(Sound, TruncatedMusicPlaysWhatItHasOrFailsWithAMessage) {
             EXPECT_EQ(r.exit_code, 1);
             std::string err = engine_err(r);
             EXPECT_EQ(err.rfind(std::string(SOUND_ERROR_PREFIX) + "Sound: ", 0), 0u) << err;
-            EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+            EXPECT_EQ(err.find('\n') + 1, err.rfind(SOUND_CONTEXT)) << err;  // two lines
         }
     }
 }
@@ -396,17 +441,17 @@ TEST(Sound, TruncatedMusicPlaysWhatItHasOrFailsWithAMessage) {
 TEST(Sound, DebugModeSectionWithoutMusicPlaysNothing) {
     Production p;
     p.write("notes.ogg", "not music\n");
-    production(p, "demo_name Sound debug test\ndebug 1\ndemo_end 0.5\n" + sound_section("notes.ogg") + sound_section("nomusic.ogg"));
+    production(p, "debug 1\ndemo_end 0.5\n" + sound_section("notes.ogg") + sound_section("nomusic.ogg"));
     RunOptions o = disk_audio(p);
     // The engine's standard error goes to .stderr in the production folder:
     // once loading has reported both sections, let it play for a second.
     std::string err_file = p.path(".stderr");
-    o.while_running = [err_file](pid_t) {
-        std::string w = harness::wait_for_window("Sound debug test");
+    std::string audio = p.path("audio.raw");
+    o.while_running = [&p, err_file, audio](pid_t pid) {
         ASSERT_TRUE(wait_for_text(err_file, "not found"));
         ASSERT_TRUE(wait_for_text(err_file, "Sound: "));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        harness::send_key(w, "Escape");
+        ASSERT_TRUE(wait_for_output_past(audio, 0, 0.6));
+        harness::escape_until_gone(p, pid);
     };
     RunResult r = p.run(o);
     EXPECT_EQ(r.exit_code, 0) << engine_err(r);

@@ -24,15 +24,11 @@ import subprocess
 import sys
 import tempfile
 
+from production_util import LOADING_SECTION, start_production, tga
+
 RATE = 44100
 CLICKS = [0.27 + 0.5 * i for i in range(6)]  # seconds
 END = 3.0
-
-
-def tga(path, w, h, rgb):
-    with open(path, "wb") as f:
-        f.write(struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, w, h, 24, 0))
-        f.write(bytes([rgb[2], rgb[1], rgb[0]]) * (w * h))
 
 
 def click_track(path, seconds):
@@ -50,20 +46,15 @@ def click_track(path, seconds):
 
 
 def production(folder, source):
-    os.makedirs(os.path.join(folder, "data", "fonts"))
-    shutil.copy(os.path.join(source, "demos", "first", "data", "fonts", "font.tga"),
-                os.path.join(folder, "data", "fonts", "font.tga"))
-    tga(os.path.join(folder, "black.tga"), 8, 8, (0, 0, 0))
+    start_production(folder, source)
     tga(os.path.join(folder, "grey.tga"), 8, 8, (128, 128, 128))
     click_track(os.path.join(folder, "clicks.wav"), END + 1)
     with open(os.path.join(folder, "demo.dsq"), "w") as f:
-        f.write("demo_end %g\ngl_width 320\ngl_height 240\nsound 1\n\n"
-                "[loading]\nstart 100\nend 101\nlayer 0\nstring black.tga\nstring black.tga\n"
-                "param 0 0 0 0\nparam 0 0 0 0\nparam 0 0 0 0\nparam 0 0 0 0\nparam 0\n\n"
+        f.write("demo_end %g\ngl_width 320\ngl_height 240\nsound 1\n\n" % END + LOADING_SECTION +
                 "[sound]\nstart 0\nend 100\nstring clicks.wav\n\n"
                 "[background]\nstart 0\nend 100\nlayer 1\nstring grey.tga\n\n"
                 "[efxHighPassFilter]\nstart 0\nend 100\nlayer 2\n"
-                "string red=1-beat;green=1-beat;\nstring blue=1-beat;accum=2;\n" % END)
+                "string red=1-beat;green=1-beat;\nstring blue=1-beat;accum=2;\n")
 
 
 def first_frame_after(t, fps):

@@ -55,8 +55,20 @@ std::vector<std::string> take_errors() {
 
 void report(const std::string& where, const std::string& message) { problems.push_back(where + ": " + message); }
 
-// A script error "MESSAGE (file 'F', line N)" becomes "F:N: MESSAGE".
-std::string script_error_line(const std::string& error, const char* script) {
+// A script error "MESSAGE (file 'F', line N)" becomes "F:N: MESSAGE"; a
+// detail line after it (a suggested type name) is added as ": DETAIL".
+std::string script_error_line(const std::string& whole, const char* script) {
+    const size_t newline = whole.find('\n');
+    const std::string error = whole.substr(0, newline);
+    std::string detail;
+    if (newline != std::string::npos) {
+        detail = whole.substr(whole.find_first_not_of(' ', newline + 1) == std::string::npos
+                                  ? whole.size()
+                                  : whole.find_first_not_of(' ', newline + 1));
+        for (char& c : detail)
+            if (c == '\n') c = ' ';
+        if (!detail.empty()) detail = ": " + detail;
+    }
     const size_t at = error.rfind(" (file '");
     if (at != std::string::npos) {
         const size_t quote = error.find("', line ", at);
@@ -64,10 +76,10 @@ std::string script_error_line(const std::string& error, const char* script) {
             const std::string file = error.substr(at + 8, quote - at - 8);
             std::string line = error.substr(quote + 8);
             if (!line.empty() && line.back() == ')') line.pop_back();
-            return file + ":" + line + ": " + error.substr(0, at);
+            return file + ":" + line + ": " + error.substr(0, at) + detail;
         }
     }
-    return std::string(script) + ": " + error;
+    return std::string(script) + ": " + error + detail;
 }
 
 void parse_script(const char* path, void*) {

@@ -23,17 +23,54 @@ const char* const USAGE =
     "  NAME V      one line per -p, in order; 'NAME absent' when no such variable\n"
     "Values print with %.17g. Engine variables (t, tend, beat, fps, vpWidth,\n"
     "vpHeight, rttWidth, rttHeight) are not set: give them with -s, e.g. -s t=2.5.\n"
-    "Compile messages go to standard error. Exit status 0 when N is 0, 1 otherwise,\n"
+    "A parse error is explained on standard error with its place in TEXT marked,\n"
+    "an evaluation error with its meaning. Exit status 0 when N is 0, 1 otherwise,\n"
     "2 for a wrong command line. '--' ends the options (for a TEXT starting '-s').\n"
     "\n"
     "example: vantor-expr -s t=5 -s tend=10 -p red 'red = 1 - t / tend;'\n";
 
+// A command-line mistake: one line, and where to read more.
 int usage_error(const char* message, const char* arg) {
-    fprintf(stderr, "vantor-expr: %s '%s'\n%s", message, arg, USAGE);
+    if (arg) {
+        fprintf(stderr, "vantor-expr: %s '%s'; see vantor-expr -h\n", message, arg);
+    } else {
+        fprintf(stderr, "vantor-expr: %s; see vantor-expr -h\n", message);
+    }
     return 2;
 }
 
-void report(const char* message) { fprintf(stderr, "vantor-expr: %s", message); }
+// Messages of the compile steps before the parse (lists that could not be
+// made); a parse error is explained by explain_parse_error instead.
+std::vector<std::string> compile_messages;
+void report(const char* message) { compile_messages.emplace_back(message); }
+
+// The offset in `text` of the character at `offset` once spaces are removed
+// (compiling removes them); past the last one: just after it.
+size_t text_offset(const std::string& text, int offset) {
+    size_t after_last = 0;
+    int seen = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ') continue;
+        if (seen++ == offset) return i;
+        after_last = i + 1;
+    }
+    return after_last;
+}
+
+// "parse error N: meaning at character C", the text, and a caret under C.
+void explain_parse_error(const std::string& text, int code, int offset) {
+    fprintf(stderr, "vantor-expr: parse error %d: %s", code, expr_code_text(code));
+    if (offset < 0) {
+        fputc('\n', stderr);
+        return;
+    }
+    const size_t at = text_offset(text, offset);
+    fprintf(stderr, " at character %zu\n", at + 1);
+    std::string shown = text;
+    for (char& c : shown)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    fprintf(stderr, "  %s\n  %s^\n", shown.c_str(), std::string(at, ' ').c_str());
+}
 
 }  // namespace
 
@@ -70,21 +107,29 @@ int main(int argc, char** argv) {
             return usage_error("more than one formula text:", a);
         }
     }
-    if (!text) {
-        fputs(USAGE, stderr);
-        return 2;
-    }
+    if (!text) return usage_error("no formula text given", nullptr);
 
     ExpressionHolder holder;
     holder.text = text;
     int code = expr_holder_compile(&holder, report);
+    const bool parsed = code == EXPR_OK;
+    if (!parsed) {
+        if (holder.functions && holder.variables && holder.constants) {
+            explain_parse_error(text, code, holder.error_offset);
+        } else {
+            for (const std::string& m : compile_messages) fprintf(stderr, "vantor-expr: %s", m.c_str());
+        }
+    }
     if (holder.variables) {
         for (const auto& [name, value] : sets) {
             if (valuelist_set(holder.variables, name.c_str(), value) != EXPR_OK)
                 return usage_error("not a valid variable name:", name.c_str());
         }
     }
-    if (code == EXPR_OK) code = expr_holder_eval(&holder);
+    if (parsed) {
+        code = expr_holder_eval(&holder);
+        if (code != EXPR_OK) fprintf(stderr, "vantor-expr: evaluation error %d: %s\n", code, expr_code_text(code));
+    }
 
     printf("code %d\n", code);
     if (code == EXPR_OK) printf("result %.17g\n", holder.result);

@@ -3,31 +3,18 @@
 // engine has gone (a busy machine may still be loading at the first press).
 #pragma once
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "harness/harness.h"
 
 namespace harness {
-
-// Recorded frames so far in a folder (0 while it does not exist).
-inline int tga_count(const std::string& folder) {
-    int n = 0;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tga") == 0) n++;
-        }
-        closedir(d);
-    }
-    return n;
-}
 
 // The engine process has not exited yet (a zombie waiting for the harness has).
 inline bool process_running(pid_t pid) {
@@ -55,18 +42,31 @@ inline std::string wait_for_titled_window(const std::string& title, int timeout_
     return "";
 }
 
+// Presses Escape until the engine has gone: a busy machine may still be
+// loading at the first press, and a key sent before the window takes input
+// is lost.
+inline void escape_until_gone(const Production& p, pid_t pid) {
+    const std::string window = wait_for_window(p.window_name());
+    for (int i = 0; i < 30 && process_running(pid); i++) {
+        send_key(window, "Escape");
+        for (int j = 0; j < 10 && process_running(pid); j++) usleep(100000);
+    }
+}
+
+// For RunOptions::while_running: once `frames` frames are recorded, ends the
+// engine with escape_until_gone.
+inline std::function<void(pid_t)> stop_after_frames(const Production& p, int frames) {
+    return [&p, frames](pid_t pid) {
+        for (int i = 0; i < 600 && tga_count(p.path("video")) < frames && process_running(pid); i++) usleep(100000);
+        escape_until_gone(p, pid);
+    };
+}
+
 // Runs `p` and ends it with Escape once `frames` frames exist.
 inline RunResult run_debug(const Production& p, int frames = 6, int timeout_seconds = 60) {
     RunOptions o;
     o.timeout_seconds = timeout_seconds;
-    o.while_running = [&p, frames](pid_t pid) {
-        for (int i = 0; i < 600 && tga_count(p.path("video")) < frames; i++) usleep(100000);
-        const std::string window = wait_for_window(p.window_name());
-        for (int i = 0; i < 30 && process_running(pid); i++) {
-            send_key(window, "Escape");
-            usleep(1000000);
-        }
-    };
+    o.while_running = stop_after_frames(p, frames);
     return p.run(o);
 }
 

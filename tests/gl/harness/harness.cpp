@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -155,20 +157,35 @@ RunResult Production::run(const RunOptions& options) const {
         execv(VANTOR_BIN, argv.data());
         _exit(127);
     }
-    if (options.while_running) options.while_running(pid);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
-    int status = 0;
-    for (;;) {
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            result.timed_out = true;
-            break;
+    // The watchdog ends the engine on the timeout or the frame cap, also while
+    // the test's own while_running code waits on it. It only signals; the
+    // process is reaped below.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+    const std::string video_dir = dir_ + "/video";
+    std::atomic<bool> done{false}, timed_out{false}, capped{false};
+    std::thread watchdog([&] {
+        while (!done) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                timed_out = true;
+            } else if (tga_count(video_dir) > options.max_frames) {
+                capped = true;
+            }
+            if (timed_out || capped) {
+                kill(pid, SIGKILL);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    if (options.while_running) options.while_running(pid);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    done = true;
+    watchdog.join();
+    result.timed_out = timed_out;
+    result.frames_capped = capped;
+    if (capped) ADD_FAILURE() << "the engine recorded more than " << options.max_frames << " frames and was stopped";
     result.exit_code = !result.timed_out && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = read_all(out_path);
     result.err = read_all(err_path);
@@ -191,12 +208,32 @@ RunResult Production::run(const RunOptions& options) const {
 }
 
 bool Production::wait_for_output(const std::string& text, int timeout_seconds) const {
+    return wait_for_output_where([&text](const std::string& out) { return out.find(text) != std::string::npos; },
+                                 timeout_seconds);
+}
+
+std::string Production::output() const { return read_all(dir_ + "/.stdout"); }
+
+bool Production::wait_for_output_where(const std::function<bool(const std::string&)>& ok,
+                                       int timeout_seconds) const {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (read_all(dir_ + "/.stdout").find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (ok(output())) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+int tga_count(const std::string& folder) {
+    int n = 0;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tga") == 0) n++;
+        }
+        closedir(d);
+    }
+    return n;
 }
 
 std::string wait_for_window(const std::string& name, int timeout_seconds) {

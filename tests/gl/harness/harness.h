@@ -46,7 +46,11 @@ bool tga_write(const std::string& path, const Image& image, bool alpha);
 struct RunOptions {
     std::vector<std::string> env;         // extra NAME=VALUE entries
     std::vector<std::string> args;        // replaces the data folder argument when not empty
-    int timeout_seconds = 120;            // the engine is killed after this
+    int timeout_seconds = 120;            // the engine is killed after this (also while while_running runs)
+    // The engine is killed once it has recorded more frames than this: a run
+    // that never ends (a debug-mode demo left paused, a lost key) cannot fill
+    // the disk. The test fails then.
+    int max_frames = 500;
     // Runs in the test while the engine runs (for example to send keys); the
     // engine's pid is passed.
     std::function<void(pid_t)> while_running;
@@ -55,6 +59,7 @@ struct RunOptions {
 struct RunResult {
     int exit_code = -1;     // -1: killed by a signal or the timeout
     bool timed_out = false;
+    bool frames_capped = false;  // killed for recording more than max_frames
     std::string out, err;   // standard output and error
     std::vector<std::string> frames;  // recorded frame paths, in order
     Image frame(size_t i) const;      // decoded; fails the test when unreadable
@@ -96,11 +101,19 @@ public:
     // While run() is going (from RunOptions::while_running): waits until the
     // engine's standard output contains `text`; false after the timeout.
     bool wait_for_output(const std::string& text, int timeout_seconds = 30) const;
+    // The engine's standard output so far (from RunOptions::while_running).
+    std::string output() const;
+    // Waits until `ok` holds for the standard output so far; false after the
+    // timeout. Tests wait on what the engine prints, never on the clock.
+    bool wait_for_output_where(const std::function<bool(const std::string&)>& ok, int timeout_seconds = 60) const;
 
 private:
     std::string dir_;
     std::string window_name_;
 };
+
+// Frames recorded so far in a folder (0 while it does not exist).
+int tga_count(const std::string& folder);
 
 // Runs a shell command; returns its exit status.
 int shell(const std::string& command);

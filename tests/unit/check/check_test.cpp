@@ -108,7 +108,7 @@ TEST_F(CheckTest, ReportsEveryProblemOfEveryScriptWithFileAndLine) {
         "./a.dsq:8: spline file 'bad.spl': Spline: incorrect channel in 'bad.spl'",
         "./a.dsq:8: spline file 'none.spl' not found",
         "./parts/b.dsq:1: music 'music/gone.ogg' not found (string 0)",
-        "./parts/b.dsq:5: Unknown section type",
+        "./parts/b.dsq:5: Unknown section type: '[nosuchtype]' is not one of the 41 section types",
         "./parts/b.dsq:13: shader 'shaders/a.vert' not found (string 0)",
         "./parts/b.dsq:13: shader 'shaders/a.frag' not found (string 1)",
         "./parts/b.dsq:13: picture 'pics/nope.png' not found (string 3)",

@@ -107,7 +107,17 @@ TEST(LoadFile, ReadsWholeFilesAndReportsMissingOnes) {
     EXPECT_EQ(file_size("/tmp/no/such/file"), -1);
     EXPECT_EQ(capture.err,
               "Error: loadFile: File error: '/tmp/no/such/file'\nError: loadFile: File error: '/tmp/no/such/file'\n");
-    // A folder opens but is not a file.
-    EXPECT_EQ(loadFile("/tmp"), nullptr);
+    // A folder opens but is not a file: the same message, whatever its file
+    // system answers for its size (on some, a huge one).
+    char here[] = "vantor-loadfile-dir-XXXXXX";
+    ASSERT_NE(mkdtemp(here), nullptr);
+    for (const std::string folder : {std::string("/tmp"), std::string(here)}) {
+        capture.err.clear();
+        EXPECT_EQ(loadFile(folder.c_str()), nullptr);
+        EXPECT_EQ(file_size(folder.c_str()), -1);
+        EXPECT_EQ(capture.err, "Error: loadFile: File error: '" + folder + "'\nError: loadFile: File error: '" + folder +
+                                   "'\n");
+    }
+    rmdir(here);
     cfg.debug = 0;
 }

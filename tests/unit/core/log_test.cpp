@@ -54,6 +54,48 @@ TEST_F(LogTest, SectionAndScriptErrorsCarryTheirContext) {
     current_section = nullptr;
 }
 
+TEST_F(LogTest, ErrorsWhileASectionIsWorkedOnSayWhereItWasDeclared) {
+    Section s;
+    s.type = section_type_find("image");
+    s.layer = 3;
+    s.start = 1;
+    s.end = 5;
+    s.script_file = "./demo.dsq";
+    s.script_line = 45;
+    Section remote;
+    remote.type = section_type_find("sound");
+    remote.end = 10;
+    remote.script_line = 2;
+    const std::string image_where = "  in section image (layer 3, 1.000000 -> 5.000000), './demo.dsq' line 45\n";
+    for (int debug : {0, 1}) {
+        SCOPED_TRACE(debug);
+        cfg.debug = debug;
+        capture.err.clear();
+        log_error("before");  // no section: no second line
+        {
+            SectionErrorScope scope(&s);
+            log_error("Error loading '%s': %s", "data/pics/barr.png", "Couldn't open data/pics/barr.png");
+            {
+                SectionErrorScope inner(&remote);  // a section worked on for another one
+                log_error("inner");
+            }
+            current_section = &s;
+            section_error("1 spline needed");
+            current_section = nullptr;
+            log_warning("warnings stay one line");
+        }
+        log_error("after");
+        EXPECT_EQ(capture.err,
+                  "Error: before\n"
+                  "Error: Error loading 'data/pics/barr.png': Couldn't open data/pics/barr.png\n" + image_where +
+                  "Error: inner\n  in section sound (layer 0, 0.000000 -> 10.000000), remote script line 2\n"
+                  "Error: image (3, 1.000000 -> 5.000000): 1 spline needed\n" + image_where +
+                  (debug ? "Warning: second 0.00, message 'warnings stay one line'\n" : "") +
+                  "Error: after\n");
+    }
+    EXPECT_EQ(section_error_context, nullptr);
+}
+
 TEST_F(LogTest, LongMessagesAreCutAt1023Characters) {
     cfg.debug = 1;
     std::string longText(5000, 'x');

@@ -31,7 +31,9 @@ TEST_F(ScriptTest, EveryLineErrorNamesFileAndLine) {
         const char* text;
         const char* error;
     } cases[] = {
-        {"[nosuchtype]\n", "Unknown section type (file 't.dsq', line 1)"},
+        {"[nosuchtype]\n", "Unknown section type (file 't.dsq', line 1)\n  '[nosuchtype]' is not one of the 41 section types"},
+        {"\n[ParticleMatrix]\n", "Unknown section type (file 't.dsq', line 2)\n  '[ParticleMatrix]': did you mean 'particleMatrix2'?"},
+        {"[efxRepaet]\n", "Unknown section type (file 't.dsq', line 1)\n  '[efxRepaet]': did you mean 'efxRepeat'?"},
         {"no_key 1\n", "Unknown variable (file 't.dsq', line 1)"},
         {"  ; not a comment\n", "Unknown variable (file 't.dsq', line 1)"},
         {" \t \n", "Unknown variable (file 't.dsq', line 1)"},
@@ -119,7 +121,7 @@ TEST_F(ScriptTest, SectionFieldsFromEveryKeyword) {
 
 TEST_F(ScriptTest, HeaderNamesAndOrderDependentValues) {
     parse("[image ]\n");  // a blank before the bracket cuts the name
-    EXPECT_EQ(errors(), "Error: Unknown section type (file 't.dsq', line 1)\n");
+    EXPECT_EQ(errors(), "Error: Unknown section type (file 't.dsq', line 1)\n  '[image ]': did you mean 'image'?\n");
     EXPECT_EQ(section_list->type, -1);
     capture.err.clear();
     // A spline before the end line gets the duration known so far (0).
@@ -227,4 +229,32 @@ TEST(ScriptTables, NamesIgnoreCaseAndUnknownNamesGiveMinusOne) {
     EXPECT_EQ(name_table_find("ZERO", blend_factor_names, 15), 0);
     EXPECT_EQ(name_table_find("always", alpha_func_names, 8), 0x0207);
     EXPECT_EQ(name_table_find("SOMETIMES", alpha_func_names, 8), -1);
+}
+
+TEST_F(ScriptTest, ClosestTypeNameIsSuggestedOnlyWhenClose) {
+    const struct {
+        const char* name;
+        const char* closest;  // null: none close enough
+    } cases[] = {
+        {"efxRepaet", "efxRepeat"},      // two letters swapped: one edit
+        {"IMAGE2d", "image2D"},          // letter case does not count
+        {"imag", "image"},
+        {"sounds", "sound"},
+        {"glslshaderbnd", "glslshaderbind"},
+        {"particleMatrix", "particleMatrix2"},
+        {"nothing", nullptr},            // "loading" is three edits away
+        {"nosuchtype", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        const char* got = section_type_closest(c.name);
+        if (c.closest) {
+            ASSERT_NE(got, nullptr) << c.name;
+            EXPECT_STREQ(got, c.closest) << c.name;
+        } else {
+            EXPECT_EQ(got, nullptr) << c.name << " -> " << got;
+        }
+    }
+    // A name far longer than any type is no trouble.
+    EXPECT_EQ(section_type_closest(std::string(10000, 'x').c_str()), nullptr);
 }

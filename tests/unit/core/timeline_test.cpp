@@ -9,30 +9,17 @@
 #include <vector>
 
 #include "capture.h"
+#include "recording_types.h"
 
 namespace {
 
-std::vector<std::string> calls;
-
-void record(const char* what) {
-    const Section* s = current_section;
-    calls.push_back(std::string(what) + ":" + (s ? s->id : "-"));
-}
-void h_preload() { calls.push_back("preload"); }
-void h_load() { record("load"); }
-void h_init() { record("init"); }
-void h_exec() { record("exec"); }
-void h_end() { record("end"); }
-
-SectionType test_table[SECTION_TYPE_COUNT];
+std::vector<std::string>& calls = RecordingTypes::calls;
 
 struct TimelineTest : ::testing::Test {
     LogCapture capture;
+    RecordingTypes types{false};
     Config saved = cfg;
     void SetUp() override {
-        for (int i = 0; i < SECTION_TYPE_COUNT; i++)
-            test_table[i] = {SectionTypeTable[i].name, h_preload, h_load, h_init, h_exec, h_end};
-        section_types = test_table;
         section_list_clear();
         calls.clear();
         cfg.sound = 0;
@@ -42,7 +29,6 @@ struct TimelineTest : ::testing::Test {
         cfg.demo_end = 20;
     }
     void TearDown() override {
-        section_types = SectionTypeTable;
         section_list_clear();
         cfg = saved;
     }
@@ -118,6 +104,25 @@ TEST_F(TimelineTest, LoaderRunsTheLoadingScreenThenPreloadsThenLoadsInStartOrder
     for (const std::string& c : calls) preloads += c == "preload";
     EXPECT_EQ(preloads, 41u);  // the loading type's own, then types 1 to 40
     EXPECT_EQ(calls.back(), "end:L");
+    // The last step always redraws the loading screen: the bar ends full.
+    EXPECT_EQ(calls[calls.size() - 2], "exec:L");
+}
+
+TEST(LoadingRedraw, AtMostSixtyTimesASecondAndAlwaysAtTheEnd) {
+    const struct {
+        double now, last;
+        bool last_step, due;
+    } cases[] = {
+        {10.0, 10.0, false, false},
+        {10.016, 10.0, false, false},
+        {10.0 + 1.0 / 60.0, 10.0, false, true},
+        {10.5, 10.0, false, true},
+        {10.001, 10.0, true, true},  // the last step
+        {9.0, 10.0, false, true},    // a clock that went back
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(loading_redraw_due(c.now, c.last, c.last_step), c.due) << c.now << " " << c.last << " " << c.last_step;
+    }
 }
 
 TEST_F(TimelineTest, SameLayerAndStartTheLaterParsedRunsFirst) {
@@ -280,8 +285,8 @@ TEST(SectionTypes, AlphaReferenceMovesLinearly) {
 
 TEST_F(TimelineTest, PlaceholderTypeIsReportedOnceAtLoadAndPlaysAsNothing) {
     const int ray = section_type_find("ray"), camera = section_type_find("camera");
-    test_table[ray] = SectionType{SectionTypeTable[ray].name};
-    test_table[camera] = SectionType{SectionTypeTable[camera].name};
+    types.table[ray] = SectionType{SectionTypeTable[ray].name};
+    types.table[camera] = SectionType{SectionTypeTable[camera].name};
     cfg.debug = 1;
     parse("[loading]\nstart 0\nend 20\n" + block("a", 0, 5) +
           "[ray]\nid r1\nstart 0\nend 5\n[ray]\nid r2\nstart 1\nend 5\n[camera]\nid c\nstart 0\nend 5\n"
@@ -322,4 +327,39 @@ TEST_F(TimelineTest, SectionsRememberTheirScriptAndHeaderLine) {
     EXPECT_EQ(a->script_file, "t.dsq");
     EXPECT_EQ(a->script_line, 3);
     EXPECT_EQ(b->script_line, 9);
+}
+
+TEST_F(TimelineTest, ErrorsWhileLoadingSayWhichSectionAndWhere) {
+    cfg.debug = 1;
+    const int image = section_type_find("image");
+    types.table[image].preload = [] { log_error("preload failed"); };
+    types.table[image].load = [] { log_error("load failed"); };
+    parse("[loading]\nid L\nstart 100\nend 101\n"
+          "; the image section\n"
+          "[image]\nid a\nstart 0\nend 5\nlayer 2\nspline missing.spl\n");
+    load();
+    const std::string where = "  in section image (layer 2, 0.000000 -> 5.000000), 't.dsq' line 6\n";
+    // A preload hook works for its whole type: no section is named.
+    EXPECT_NE(capture.err.find("Error: preload failed\nError: "), std::string::npos) << capture.err;
+    EXPECT_NE(capture.err.find("Error: Error loading 'missing.spl'\n" + where), std::string::npos) << capture.err;
+    EXPECT_NE(capture.err.find("Error: load failed\n" + where), std::string::npos) << capture.err;
+    EXPECT_EQ(section_error_context, nullptr);
+    capture.err.clear();
+    log_error("after loading");
+    EXPECT_EQ(capture.err, "Error: after loading\n");
+}
+
+TEST_F(TimelineTest, LoadingScreenIsNotRedrawnAfterEveryStep) {
+    std::string text = "[loading]\nid L\nstart 100\nend 101\n";
+    for (int i = 0; i < 3000; i++) text += block(("s" + std::to_string(i)).c_str(), 1, 2);
+    parse(text);
+    const double began = clock_now();
+    load();
+    const double seconds = clock_now() - began;
+    EXPECT_EQ(load_done, 3040);
+    size_t redraws = 0;
+    for (const std::string& c : calls) redraws += c == "exec:L";
+    // The first draw, one per 1/60 s at the most, and the last step's.
+    EXPECT_LE(static_cast<double>(redraws), 2 + seconds * 60 + 1) << seconds << " s";
+    EXPECT_EQ(calls[calls.size() - 2], "exec:L");
 }

@@ -9,32 +9,19 @@
 #include "remote/commands.h"
 #include "spline/spline.h"
 #include "unit/core/capture.h"
+#include "unit/core/recording_types.h"
 
 namespace {
 
-std::vector<std::string> calls;
-
-void record(const char* what) {
-    const Section* s = current_section;
-    calls.push_back(std::string(what) + ":" + (s ? s->id : "-"));
-}
-void h_preload() { record("preload"); }
-void h_load() { record("load"); }
-void h_init() { record("init"); }
-void h_exec() { record("exec"); }
-void h_end() { record("end"); }
-
-SectionType test_table[SECTION_TYPE_COUNT];
+std::vector<std::string>& calls = RecordingTypes::calls;
 
 using Ids = std::vector<std::string>;
 
 struct RemoteCommands : ::testing::Test {
     LogCapture capture;
+    RecordingTypes types{true};
     Config saved = cfg;
     void SetUp() override {
-        for (int i = 0; i < SECTION_TYPE_COUNT; i++)
-            test_table[i] = {SectionTypeTable[i].name, h_preload, h_load, h_init, h_exec, h_end};
-        section_types = test_table;
         section_list_clear();
         calls.clear();
         cfg.sound = 0;
@@ -44,7 +31,6 @@ struct RemoteCommands : ::testing::Test {
         demo_time = 0;
     }
     void TearDown() override {
-        section_types = SectionTypeTable;
         section_list_clear();
         cfg = saved;
         fps_average = 0;

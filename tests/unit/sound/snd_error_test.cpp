@@ -46,3 +46,34 @@ TEST(SndVersion, ComparesMajorMinorPatch) {
 TEST(SndVersion, LinkedMixerIsRecentEnough) {
     EXPECT_TRUE(snd_version_at_least(snd_version(), SND_MIXER_MIN_VERSION));
 }
+
+TEST(SndError, MusicFormatsAreKnownByTheirFirstBytes) {
+    std::string mod(1084, '\0');
+    mod.replace(1080, 4, "M.K.");
+    std::string s3m(48, '\0');
+    s3m.replace(44, 4, "SCRM");
+    const struct {
+        std::string bytes;
+        bool known;
+    } cases[] = {
+        {"OggS page", true},
+        {"fLaC stream", true},
+        {"RIFF size WAVE", true},
+        {"FORM size AIFF", true},
+        {"ID3 tag", true},
+        {"\xff\xfb\x90\x64", true},  // an MPEG audio frame
+        {"MThd header", true},
+        {"Extended Module: song", true},
+        {"IMPMsong", true},
+        {mod, true},
+        {s3m, true},
+        {"These are the notes for the music, not the music.\n", false},
+        {"", false},
+        {"Ogg", false},                   // too short for its signature
+        {std::string(1083, '\0'), false},  // too short for a module signature
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(snd_music_format_known(c.bytes.data(), c.bytes.size()), c.known) << c.bytes.substr(0, 16);
+    }
+    EXPECT_FALSE(snd_music_format_known(nullptr, 10));
+}

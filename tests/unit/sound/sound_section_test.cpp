@@ -95,6 +95,7 @@ TEST_F(SoundSection, LoadChecksAndMessages) {
         {{"tone.wav", "tone.wav"}, {}, "1 string needed", false},
         {{"nomusic.ogg"}, {}, "file 'nomusic.ogg' not found", false},
         {{"empty.wav"}, {}, "Sound: The music file is empty", false},
+        {{"notes.wav"}, {}, "Sound: unrecognised music format in 'notes.wav'", false},
         {{"tone.wav"}, {1}, "sound: 3 params needed", true},
         {{"tone.wav"}, {1, 2, 3, 4}, "sound: 3 params needed", true},
     };
@@ -112,10 +113,13 @@ TEST_F(SoundSection, LoadChecksAndMessages) {
     }
 }
 
-TEST_F(SoundSection, NonAudioFileGivesTheMixersText) {
-    strings({"notes.wav"});
+TEST_F(SoundSection, BrokenFileOfAKnownFormatGivesTheDecodersText) {
+    // Starts like a WAVE file, so its decoder's complaint is the one to read.
+    write("broken.wav", "RIFFsizeWAVEfmt junk, no samples");
+    strings({"broken.wav"});
     sound_load();
     ASSERT_EQ(captured.rfind(std::string(PREFIX) + "Sound: ", 0), 0u) << captured;
+    EXPECT_EQ(captured.find("unrecognised"), std::string::npos) << captured;
     EXPECT_EQ(captured.find('\n'), captured.size() - 1);
     EXPECT_EQ(state()->stream, nullptr);
 }
