@@ -2,12 +2,11 @@
 // parsed, the loader run with its loading screen (two pictures, the progress
 // bar), and the first frame drawn and presented. Needs a display (run under
 // xvfb-run). The sections are efxFader sections that play after the first
-// frame, so the figure is the loader's own cost plus their (tiny) load hooks;
-// "per_section_us" divides it by the section count.
-#include <benchmark/benchmark.h>
-
-#include <GL/glew.h>
-#include <SDL2/SDL.h>
+// frame, so the figure is the loader's own cost plus their (tiny) load hooks.
+// Counters: "per_section_us" divides the wall time by the section count;
+// parse_s, load_s and frame_s split it; all_cpu_s is the process's CPU time
+// (what does not depend on how much of a busy machine the run got); load1 the
+// machine's load average.
 #include <unistd.h>
 
 #include <chrono>
@@ -16,7 +15,7 @@
 #include <string>
 
 #include "core/core.h"
-#include "gfx/gfx.h"
+#include "gl_frame_bench.h"
 
 namespace {
 
@@ -43,13 +42,7 @@ bool setup() {
     if (!mkdtemp(folder) || chdir(folder) != 0) return false;
     write_tga("back.tga", 20, 20, 40);
     write_tga("front.tga", 200, 200, 255);
-    cfg.gl_width = 640;
-    cfg.gl_height = 480;
-    cfg.demo_name = "Vantor loading benchmark";
-    video_init();
-    if (!SDL_GL_GetCurrentContext()) return false;
-    engine_types_register();
-    return ok = true;
+    return ok = gl_bench::open_window("Vantor loading benchmark");
 }
 
 // The production: a loading section with a visible bar and `count` efxFader
@@ -77,6 +70,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     auto since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
     double seconds = 0, parse = 0, load = 0, frame = 0;
+    const double process_start = gl_bench::seconds_of(CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state) {
         const auto begin = Clock::now();
         script_parse(text.data(), text.size(), "./bench.dsq");
@@ -97,6 +91,10 @@ void BM_StartToFirstFrame(benchmark::State& state) {
         state.ResumeTiming();
     }
     const double n = static_cast<double>(state.iterations());
+    double load1[1] = {0};
+    if (getloadavg(load1, 1) != 1) load1[0] = -1;
+    state.counters["all_cpu_s"] = (gl_bench::seconds_of(CLOCK_PROCESS_CPUTIME_ID) - process_start) / n;
+    state.counters["load1"] = load1[0];
     state.counters["per_section_us"] = seconds * 1e6 / (static_cast<double>(count) * n);
     state.counters["parse_s"] = parse / n;
     state.counters["load_s"] = load / n;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/core.h"
+#include "gfx/gfx.h"
 #include "spline/spline.h"
 
 namespace {
@@ -30,12 +31,14 @@ int step_delay_ms = 0;
 // leaves the process when the user asked to quit. Drawing and presenting a
 // frame costs far more than most load steps, so the screen is redrawn at
 // most at the display's pace; the bar still moves as smoothly to the eye.
+// The pause is counted from the end of the last redraw: on a busy machine a
+// redraw may itself take longer than 1/60 s, and the loading must still go on
+// between two of them.
 void loading_step(Section* loading) {
-    const double now = clock_now();
     const bool last_step = load_done >= load_preload_total + load_section_total;
-    if (loading && loading_redraw_due(now, last_redraw, last_step)) {
+    if (loading && loading_redraw_due(clock_now(), last_redraw, last_step)) {
         section_call(loading, HOOK_EXEC);
-        last_redraw = now;
+        last_redraw = clock_now();
     }
     if (step_delay_ms > 0) SDL_Delay(static_cast<Uint32>(step_delay_ms));
     SDL_Event event;
@@ -66,6 +69,28 @@ int placeholder_types_report() {
     return count;
 }
 
+void section_load_owned(Section* s) {
+    const void* owner = tex_owner_set(s);
+    section_call(s, HOOK_LOAD);
+    tex_owner_set(owner);
+}
+
+void section_make_ready(Section* s) {
+    {
+        SectionErrorScope scope(s);
+        section_load_splines(s);
+    }
+    section_call(s, HOOK_PRELOAD);
+    section_load_owned(s);
+}
+
+void section_destroy(Section* s) {
+    if (!s) return;
+    if (current_section == s) current_section = nullptr;
+    tex_release_owner(s);
+    delete s;
+}
+
 bool section_in_played_window(const Section& s) {
     if (cfg.slave == 1) return true;
     return (cfg.demo_end > s.start || cfg.demo_end == 0) && cfg.demo_start < s.end;
@@ -88,7 +113,7 @@ void loader_run() {
     load_preload_total = load_section_total = load_done = 0;
     if (loading) {
         section_call(loading, HOOK_PRELOAD);
-        section_call(loading, HOOK_LOAD);
+        section_load_owned(loading);
         section_call(loading, HOOK_INIT);
         section_call(loading, HOOK_EXEC);
     }
@@ -123,7 +148,7 @@ void loader_run() {
     log_raw("loading: %d sections to be loaded\n", load_section_total);
 
     for (Section* s = ready_queue; s; s = s->queue_next) {
-        section_call(s, HOOK_LOAD);
+        section_load_owned(s);
         load_done++;
         loading_step(loading);
     }

@@ -15,6 +15,7 @@ namespace {
 
 LogSinks sinks;
 void (*engine_shutdown_sink)() = nullptr;
+LogErrorTrap error_trap = nullptr;
 
 void default_write(LogStream stream, const char* text) {
     FILE* f = stream == LOG_STDERR ? stderr : stdout;
@@ -51,6 +52,13 @@ void error_message(const char* message) {
     // Composed before the shutdown, which may take the sections with it.
     std::string context;
     if (section_error_context) context = section_where(*section_error_context) + "\n";
+    char line[2 * (LOG_MESSAGE_MAX + 1)];
+    snprintf(line, sizeof line, "Error: %s\n", message);
+    if (error_trap) {
+        write_text(LOG_STDERR, (line + context).c_str());
+        error_trap(message);
+        return;
+    }
     if (!cfg.debug) {
         if (sinks.shutdown) {
             sinks.shutdown();
@@ -58,8 +66,6 @@ void error_message(const char* message) {
             engine_shutdown_sink();
         }
     }
-    char line[2 * (LOG_MESSAGE_MAX + 1)];
-    snprintf(line, sizeof line, "Error: %s\n", message);
     write_text(LOG_STDERR, (line + context).c_str());
     if (!cfg.debug) {
         if (sinks.fatal) {
@@ -73,6 +79,17 @@ void error_message(const char* message) {
 }  // namespace
 
 void log_set_sinks(const LogSinks& s) { sinks = s; }
+
+LogErrorTrap log_set_error_trap(LogErrorTrap trap) {
+    LogErrorTrap old = error_trap;
+    error_trap = trap;
+    return old;
+}
+
+void log_report(const char* format, ...) {
+    FORMAT_MESSAGE(msg, format);
+    print_line(LOG_STDERR, "%s\n", msg.text);
+}
 
 void log_set_engine_shutdown(void (*shutdown)()) { engine_shutdown_sink = shutdown; }
 

@@ -328,7 +328,7 @@ TEST(Gfx, WithoutGlslTheMessageBoxWaitsAndTheDemoRunsOn) {
     o.env = {"MESA_EXTENSION_OVERRIDE=-GL_ARB_fragment_shader"};
     bool box_seen = false;
     o.while_running = [&p, &box_seen](pid_t pid) {
-        const std::string box = harness::wait_for_titled_window("GLSL shader support not available");
+        const std::string box = harness::wait_for_titled_window("GLSL shader support not available", 90);
         box_seen = !box.empty();
         // Start-up waits for the box: nothing is recorded while it is open.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -246,7 +246,7 @@ TEST(Shaders, WithoutGlslTheSectionsDoNothing) {
     harness::RunOptions o;
     o.env = {"MESA_EXTENSION_OVERRIDE=-GL_ARB_fragment_shader"};
     o.while_running = [](pid_t) {
-        const std::string box = harness::wait_for_titled_window("GLSL shader support not available");
+        const std::string box = harness::wait_for_titled_window("GLSL shader support not available", 90);
         if (!box.empty()) harness::send_key(box, "Return");
     };
     RunResult r = p.run(o);

@@ -277,18 +277,22 @@ TEST(Sound, PauseStopsTheMusicAndPlayResumesAtTheDemoTime) {
     EXPECT_GT(gap_seconds, 1.4);
     EXPECT_LT(resumed, at_play + RATE / 2) << "the music came back long after the engine played again";
 
-    // The music goes on from where it stopped: the tone before the pause goes
-    // on after it, and changes where the track changes.
-    double before = static_cast<double>(gap - start) / RATE;  // track seconds played
-    ASSERT_GT(before, 0.5);
-    int tone_before = a.tone_at(gap - 2048);
-    ASSERT_GE(tone_before, 0);
-    EXPECT_EQ(a.tone_at(resumed + 256), tone_before);
+    // The music goes on from the demo time of the pause (the engine's trace
+    // says which; on a busy machine the audio written may lag the demo
+    // clock): the tone before the pause goes on after it, and changes where
+    // the track changes.
+    const size_t traced = r.out.find("Trace: Vantor: paused at ");
+    ASSERT_NE(traced, std::string::npos) << r.out;
+    const double paused_at = std::stod(r.out.substr(traced + 25));
+    ASSERT_GT(paused_at, 3.5);
+    ASSERT_LT(paused_at, 6.0);
+    const int tone_before = a.tone_at(gap - 2048);
+    EXPECT_EQ(tone_before, 1);
+    EXPECT_EQ(a.tone_at(resumed + 256), 1);
     size_t change = a.tone_change(resumed + 256);
     ASSERT_LT(change, a.samples.size()) << "the tone did not change after the pause";
-    EXPECT_EQ(a.tone_at(change + 2048), tone_before + 1);
-    double track_time_at_change = before + static_cast<double>(change - resumed) / RATE;
-    EXPECT_NEAR(track_time_at_change, 3.0 * (tone_before + 1), 0.25);
+    EXPECT_EQ(a.tone_at(change + 2048), 2);
+    EXPECT_NEAR(static_cast<double>(change - resumed) / RATE, 6.0 - paused_at, 0.25);
 }
 
 TEST(Sound, RestartClosesTheSoundAndPlaysAgainFromDemoStart) {

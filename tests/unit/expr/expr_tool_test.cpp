@@ -108,7 +108,7 @@ TEST(Tool, EvaluationErrorsAndCommandLineMistakesAreOneLine) {
         const char* err;
     } cases[] = {
         {"'y = 2 / (1 - 1);'", 1, "vantor-expr: evaluation error 20: division by zero\n"},
-        {"'y = log(0 - 1);'", 1, "vantor-expr: evaluation error 19: math error (an argument outside the function's domain)\n"},
+        {"'y = logn(8, 1);'", 1, "vantor-expr: evaluation error 19: math error (an argument outside the function's domain)\n"},
         {"", 2, "vantor-expr: no formula text given; see vantor-expr -h\n"},
         {"-s x 'x;'", 2, "vantor-expr: expected NAME=VALUE, got 'x'; see vantor-expr -h\n"},
         {"-s x=abc 'x;'", 2, "vantor-expr: bad value in 'x=abc'; see vantor-expr -h\n"},
