@@ -208,3 +208,112 @@ TEST(ParticleTex, AssemblesAndScatters) {
         EXPECT_GT(pixel_box(f, 0, 0, 640, 480, is_lit).count, 0) << "frame " << c.frame;
     }
 }
+
+// A straight ray of one segment from (-4, -2) to (4, 2), thickness 3, red:
+// the line is lit from end to end and nowhere else; a second ray of
+// thickness 0 (from (-4, 3) to (4, 3)) draws nothing.
+TEST(Ray, BetweenTwoPoints) {
+    Production p;
+    p.write("ray.spl", "-4 -2 0 4 2 0 0 3 0 1\n");
+    p.write("flat.spl", "-4 3 0 4 3 0 0 0 0 1\n");
+    p.write("red.spl", "1 0 0\n");
+    production(p,
+               "[ray]\nstart 0\nend 10\nlayer 6\nparam 1 1\nspline ray.spl\nspline red.spl\n"
+               "[ray]\nstart 0\nend 10\nlayer 6\nparam 1 4\nspline flat.spl\nspline red.spl\n",
+               0.6f);
+    RunResult r = run(p);
+    ASSERT_GE(r.frames.size(), 3u);
+    const Image f = harness::saved_frame(r, 2);
+    for (float s : {-0.95f, -0.5f, 0.0f, 0.5f, 0.95f}) {
+        const int x = static_cast<int>(std::lround(320 + s * 4 * UNIT)), y = static_cast<int>(std::lround(240 - s * 2 * UNIT));
+        EXPECT_TRUE(is_red(f.at(x, y))) << "along the ray at " << s;
+        EXPECT_FALSE(is_lit(f.at(x, y - 8))) << "above the ray at " << s;
+    }
+    EXPECT_FALSE(is_lit(f.at(static_cast<int>(320 + 4.5f * UNIT), static_cast<int>(240 - 2.25f * UNIT))));
+    const PixelBox all = pixel_box(f, 0, 0, 640, 480, is_lit);
+    EXPECT_NEAR(all.x0, 320 - 4 * UNIT, 3);
+    EXPECT_NEAR(all.x1, 320 + 4 * UNIT, 3);
+    EXPECT_NEAR(all.y0, 240 - 2 * UNIT, 3);
+    EXPECT_NEAR(all.y1, 240 + 2 * UNIT, 3);
+}
+
+// 10 particles a second along a path from (-4, 3) to (4, 3) over 1 s: in
+// the frame whose hooks see 0.5 s, particles 0 to 5 shine green from x = -4
+// to x = 0 (quads of half side 0.1).
+TEST(Pathway, TrailAlongItsPath) {
+    Production p;
+    p.solid("dot.tga", 8, 8, Rgba{255, 255, 255, 255});
+    p.write("path.spl", "-4 3 0\n4 3 0\n");
+    production(p, "[pathway]\nstart 0\nend 1\nlayer 6\nparam 10 0.1 0 1 0\nstring dot.tga\nspline path.spl\n", 0.8f);
+    RunResult r = run(p);
+    ASSERT_GE(r.frames.size(), 4u);
+    const Image f = harness::saved_frame(r, 3);
+    const PixelBox trail = pixel_box(f, 0, 0, 640, 480, is_green);
+    EXPECT_NEAR(trail.x0, 320 - 4.1f * UNIT, 2);
+    EXPECT_NEAR(trail.x1, 320 + 0.1f * UNIT, 2);
+    EXPECT_NEAR(trail.cy(), 240 - 3 * UNIT, 2);
+    EXPECT_NEAR(trail.height(), 0.2f * UNIT, 2);
+    // Six quads, 0.8 units apart: six separate runs of green along the row.
+    int runs = 0;
+    const int y = static_cast<int>(trail.cy());
+    for (int x = 1; x < 640; ++x) runs += is_green(f.at(x, y)) && !is_green(f.at(x - 1, y));
+    EXPECT_EQ(runs, 6);
+}
+
+// A blue picture on the box around the camera fills the frame, with the ray
+// (drawn after it, under the camera the box put back) on top; then buffer 0
+// on every face instead, its colours shown as they are (the buffers
+// modulate: the box is drawn white over them).
+TEST(MacroBox, PictureOrBufferAroundTheCamera) {
+    Production p;
+    p.solid("blue.tga", 16, 16, Rgba{0, 0, 255, 255});
+    p.write("ray.spl", "-4 -2 0 4 2 0 0 3 0 1\n");
+    p.write("red.spl", "1 0 0\n");
+    production(p,
+               std::string(WHITE_BUFFER_0) +
+                   "[macroBox]\nstart 0\nend 0.5\nlayer 6\nparam 2 1 1 0 1 0\nstring blue.tga\n"
+                   "[macroBox]\nstart 0.5\nend 10\nlayer 6\nparam 1 1 1 0 2 0\nstring blue.tga\n"
+                   "[ray]\nstart 0\nend 10\nlayer 7\nparam 1 1\nspline ray.spl\nspline red.spl\n",
+               0.8f);
+    RunResult r = run(p);
+    ASSERT_GE(r.frames.size(), 4u);
+    const Image blue = harness::saved_frame(r, 1);
+    for (int y : {64, 240, 416}) {  // the viewport: rows 60 to 419
+        for (int x : {20, 320, 620}) {
+            if (x == 320 && y == 240) continue;  // the ray
+            EXPECT_TRUE(harness::near(blue, x, y, harness::BLUE)) << x << ", " << y;
+        }
+    }
+    // The buffer holds white in the viewport's part only: the faces show
+    // the rest of it black.
+    const Image white = harness::saved_frame(r, 3);
+    const int lit = pixel_box(white, 0, 60, 640, 420, [](Rgba c) { return c.r > 200 && c.g > 200 && c.b > 200; }).count;
+    EXPECT_GT(lit, 640 * 360 / 4);
+    EXPECT_LT(lit, 640 * 360);
+    // The ray on top, under the camera's matrices again: red added to the
+    // box, and the box beside it.
+    const int x = static_cast<int>(std::lround(320 + 2 * UNIT)), y = static_cast<int>(std::lround(240 - UNIT));
+    for (const Image* f : {&blue, &white}) {
+        EXPECT_EQ(f->at(x, y).r, 255);
+        EXPECT_EQ(f->at(x, y - 8).r, f == &blue ? 0 : f->at(x, y - 8).g);
+    }
+    EXPECT_EQ(blue.at(x, y - 8).b, 255);
+}
+
+// Without a camera earlier in the frame, or without its picture, the box
+// draws nothing and says why (debug mode traces).
+TEST(MacroBox, NoCameraOrNoPicture) {
+    Production p;
+    p.solid("green.tga", 16, 16, Rgba{0, 255, 0, 255});
+    production(p,
+               "[macroBox]\nstart 0\nend 10\nlayer 4\nparam 1 1 1 0 1 0\nstring green.tga\n"
+               "[macroBox]\nstart 0\nend 10\nlayer 6\nparam 1 1 1 0 1 0\nstring missing.tga\n",
+               10, "debug 1\n");
+    RunResult r = harness::run_debug(p, 3);
+    EXPECT_NE(r.out.find("Trace: macrobox: no camera is present\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Trace: macrobox: skybox does not exist\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Error loading 'missing.tga'"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("GL state guard"), std::string::npos) << r.err;
+    ASSERT_GE(r.frames.size(), 3u);
+    EXPECT_EQ(pixel_box(harness::saved_frame(r, 2), 0, 61, 640, 419, is_lit).count, 0);  // inside the letterbox lines
+}
