@@ -109,15 +109,18 @@ TEST(ParticleMatrix2, MissingSceneAndBadBuffer) {
 }
 
 // A formula error is reported in every frame it happens (the generate
-// formula divides by zero from 0.25 s on), and a runaway rate stops at the
-// cap with one warning per activation.
+// formula divides by zero from 0.25 s on), a runaway rate stops at the cap
+// with one warning per activation, and an endless loop in the update formula
+// ends with an error instead of hanging the engine.
 TEST(ParticleMatrix2, FormulaErrorsEveryFrameAndTheCap) {
     Production p;
     p.write("emit.3ds", points_3ds({0, 0, 0}));
     production(p,
                std::string(WHITE_BUFFER_0) +
                    matrix("start 0\nend 10\n", "0", "emit.3ds", "rate=1/below(t,0.2);", "x=0;life=0;") +
-                   matrix("start 0\nend 10\n", "0", "emit.3ds", "rate=1000000000;", "life=0;"),
+                   matrix("start 0\nend 10\n", "0", "emit.3ds", "rate=1000000000;", "life=0;") +
+                   matrix("start 0\nend 10\n", "0", "emit.3ds", "rate=0;initialParticles=50;",
+                          "for(i=0,1,i=i+1,x=i);"),
                10, "debug 1\n");
     RunResult r = harness::run_debug(p, 4, 120);
     const std::string message =
@@ -125,6 +128,10 @@ TEST(ParticleMatrix2, FormulaErrorsEveryFrameAndTheCap) {
     int reports = 0;
     for (size_t at = r.err.find(message); at != std::string::npos; at = r.err.find(message, at + 1)) ++reports;
     EXPECT_GE(reports, 2) << r.err;
+    // A formula that loops for ever is stopped by the loop limits (code 18).
+    EXPECT_NE(r.err.find("particleMatrix2: particles_update: Expression evaluation Error (18): for(i=0,1,i=i+1,x=i);"),
+              std::string::npos)
+        << r.err;
     const std::string warning = "particleMatrix2: more than 1000000 particles, the rest of the emission is dropped";
     const size_t first = r.err.find(warning);
     EXPECT_NE(first, std::string::npos) << r.err;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "scene3d/particles.h"
 
 namespace {
 
@@ -322,4 +323,15 @@ TEST_F(TimelineTest, SectionsRememberTheirScriptAndHeaderLine) {
     EXPECT_EQ(a->script_file, "t.dsq");
     EXPECT_EQ(a->script_line, 3);
     EXPECT_EQ(b->script_line, 9);
+}
+
+// The reset seeds the engine's random generator again: every run draws the
+// same numbers.
+TEST(TimelineReset, SeedsRandMwcAgain) {
+    timeline_reset();
+    const uint32_t first = rand_mwc();
+    for (int i = 0; i < 10; ++i) rand_mwc();
+    timeline_reset();
+    EXPECT_EQ(rand_mwc(), first);
+    EXPECT_EQ(first, 1724332705u);
 }
