@@ -55,8 +55,8 @@ bool is_red(Rgba c) { return c.r > 128 && c.g < 80 && c.b < 80; }
 // The section text of a particleMatrix2 with its generate formula and an
 // update formula of one line.
 std::string matrix(const std::string& times, const std::string& params, const std::string& scene,
-                   const std::string& generate, const std::string& update) {
-    return "[particleMatrix2]\n" + times + "layer 6\nparam " + params + "\nstring " + scene + "\nstring " + generate +
+                   const std::string& generate, const std::string& update, int layer = 6) {
+    return "[particleMatrix2]\n" + times + "layer " + std::to_string(layer) + "\nparam " + params + "\nstring " + scene + "\nstring " + generate +
            "\nstring " + update + "\nstring \nstring \nstring \nstring \nstring \nstring \n";
 }
 
@@ -90,6 +90,27 @@ TEST(ParticleMatrix2, ParticlesPlacedByTheUpdateFormula) {
         EXPECT_NEAR(b.height(), UNIT, 3);
         EXPECT_NEAR(b.width(), ASPECT * UNIT, 3);
     }
+}
+
+// The depth flag: with 0 the particles are depth-tested (and write depth),
+// so a red particle behind a green one near the camera is hidden; with one
+// param (flag 1) the depth test is off and the red particle shows in front.
+TEST(ParticleMatrix2, DepthFlag) {
+    Production p;
+    p.write("emit.3ds", points_3ds({0, 0, 0}));
+    const std::string red = "y=0;z=0;size=0.3;red=1;green=0;blue=0;alpha=1;";
+    production(p,
+               std::string(WHITE_BUFFER_0) +
+                   matrix("start 0\nend 10\n", "0 0", "emit.3ds", "initialParticles=2;",
+                          "x=n*6-3;y=0;z=2;size=1;red=0;green=1;blue=0;alpha=1;", 6) +
+                   matrix("start 0\nend 10\n", "0 0", "emit.3ds", "initialParticles=1;", "x=-3;" + red, 7) +
+                   matrix("start 0\nend 10\n", "0", "emit.3ds", "initialParticles=1;", "x=3;" + red, 8),
+               0.6f);
+    RunResult r = run(p);
+    ASSERT_GE(r.frames.size(), 3u);
+    const Image f = harness::saved_frame(r, 2);
+    EXPECT_TRUE(harness::near(f, static_cast<int>(320 - 3 * UNIT), 240, harness::GREEN));
+    EXPECT_TRUE(harness::near(f, static_cast<int>(320 + 3 * UNIT), 240, harness::RED));
 }
 
 // A missing emitter scene is reported with the type's message; in debug mode
