@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
+#include <vector>
 #include <thread>
 
 #include "harness/harness.h"
@@ -226,4 +228,36 @@ TEST(Watch, BadSavesAreReportedAndABurstIsCoalesced) {
                                 "cannot read './main.dsq'"}) {
         EXPECT_NE(r.err.find(message), std::string::npos) << message << "\n" << r.err;
     }
+}
+
+// Paused (debug mode's space key): a save shows at once, and the demo stays
+// paused at the time it was paused at.
+TEST(Watch, APausedDemoShowsTheSaveAndStaysPaused) {
+    Production p;
+    production(p);
+    p.write("debug.dsq", "debug 1\n");
+    RunOptions o;
+    o.while_running = [&](pid_t) {
+        const std::string w = harness::wait_for_window(p.window_name());
+        ASSERT_FALSE(w.empty());
+        ASSERT_TRUE(p.wait_for_error("Watch: "));
+        ASSERT_TRUE(is(grab_until(w, [](const Image& i) { return is(i, LEFT_X, ROW, RED); }), LEFT_X, ROW, RED));
+        harness::send_key(w, "space");
+        harness::send_key(w, "Return");  // prints the demo time
+        p.solid("pic.tga", 32, 32, GREEN);
+        const Image img = grab_until(w, [](const Image& i) { return is(i, LEFT_X, ROW, GREEN); });
+        EXPECT_TRUE(is(img, LEFT_X, ROW, GREEN));
+        harness::send_key(w, "Return");
+        harness::send_key(w, "Escape");
+    };
+    RunResult r = p.run(o);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    // The two times printed around the save are the same: still paused.
+    std::vector<std::string> times;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() > 7 && line[line.size() - 7] == '.' && line.find(' ') == std::string::npos) times.push_back(line);
+    }
+    ASSERT_EQ(times.size(), 2u) << r.out;
+    EXPECT_EQ(times[0], times[1]);
 }
