@@ -256,7 +256,10 @@ void section_blend_end(const Section& s, bool use_blend, bool use_alpha);
 // difference ends the run with GL_GUARD_EXIT_CODE after one line on standard
 // error, "GL state guard: section type '%s', hook %s: %s". Installed when the
 // build has it and the environment sets VANTOR_GL_GUARD=1; returns whether it
-// was installed. Needs the GL context.
+// was installed. Needs the GL context. With the guard on and the environment
+// variable VANTOR_HOOK_TALLY naming a file, the process writes that file when
+// it exits: one line "TYPE COUNT" per section type whose init or exec hook
+// ran, with the number of those calls, in type-table order.
 constexpr int GL_GUARD_EXIT_CODE = 70;
 bool gl_state_guard_install();
 
