@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
+#include <vector>
 #include <thread>
 
 #include "harness/harness.h"
@@ -148,4 +150,114 @@ TEST(Watch, SavedPictureSplineTypoAndFixShowWhileTheDemoGoesOn) {
                          "variable was found (file './main.dsq', line 11)"),
               std::string::npos)
         << r.err;
+}
+
+// Deleted, renamed away, emptied, binary: each reported, the old sections play
+// on and the engine never stops; 1,000 saves in a burst are coalesced and the
+// engine still answers the next save.
+TEST(Watch, BadSavesAreReportedAndABurstIsCoalesced) {
+    Production p;
+    production(p);
+    RunOptions o;
+    bool alive = false;
+    int burst_reloads = -1;
+    o.while_running = [&](pid_t pid) {
+        const std::string w = harness::wait_for_window(p.window_name());
+        ASSERT_FALSE(w.empty());
+        ASSERT_TRUE(p.wait_for_error("Watch: "));
+        Image img = grab_until(w, [](const Image& i) { return is(i, LEFT_X, ROW, RED); });
+        ASSERT_TRUE(is(img, LEFT_X, ROW, RED));
+
+        // Each bad save: one more "not applied", the message on screen, the
+        // red picture still at the left. Each good save after it clears it.
+        const struct {
+            const char* what;
+            std::function<void()> bad, good;
+        } cases[] = {
+            {"picture truncated to 0 bytes", [&] { p.write("pic.tga", ""); }, [&] { p.solid("pic.tga", 32, 32, RED); }},
+            {"picture deleted", [&] { unlink(p.path("pic.tga").c_str()); }, [&] { p.solid("pic.tga", 32, 32, RED); }},
+            {"picture of binary bytes", [&] { p.write("pic.tga", std::string("\x00\x01\xff\xfe garbage", 12)); },
+             [&] { p.solid("pic.tga", 32, 32, RED); }},
+            {"spline of binary bytes", [&] { p.write("left.spl", std::string("\x00\xff\x13", 3)); },
+             [&] { p.write("left.spl", "0.5 0.5 0 -0.6 0\n"); }},
+            {"script truncated to 0 bytes", [&] { p.write("main.dsq", ""); }, [&] { p.write("main.dsq", script("left.spl")); }},
+            {"script of binary bytes", [&] { p.write("main.dsq", std::string("\x00\x01[x]\xff", 6)); },
+             [&] { p.write("main.dsq", script("left.spl")); }},
+            {"script renamed away", [&] { rename(p.path("main.dsq").c_str(), p.path("main.txt").c_str()); },
+             [&] { rename(p.path("main.txt").c_str(), p.path("main.dsq").c_str()); }},
+        };
+        for (const auto& c : cases) {
+            const int before = p.error_count("not applied");
+            const int good = p.error_count("Reload: '");
+            c.bad();
+            EXPECT_TRUE(p.wait_for_error("not applied", before + 1)) << c.what;
+            img = grab_until(w, [](const Image& i) { return red_in_bottom_strip(i) > 20; });
+            EXPECT_GT(red_in_bottom_strip(img), 20) << c.what;
+            EXPECT_TRUE(is(img, LEFT_X, ROW, RED)) << c.what << ": the old sections play on";
+            c.good();
+            EXPECT_TRUE(p.wait_for_error("Reload: '", good + 2)) << c.what;
+            img = grab_until(w, [](const Image& i) { return red_in_bottom_strip(i) == 0 && is(i, LEFT_X, ROW, RED); });
+            EXPECT_EQ(red_in_bottom_strip(img), 0) << c.what << ": a good save clears the message";
+            EXPECT_TRUE(is(img, LEFT_X, ROW, RED)) << c.what;
+        }
+
+        // 1,000 saves of the script as fast as the disk takes them, ending on
+        // the spline at the right.
+        const int reloads = p.error_count("Reload: './main.dsq': ");
+        for (int i = 0; i < 1000; i++) p.write("main.dsq", script(i % 2 ? "right.spl" : "left.spl"));
+        img = grab_until(w, [](const Image& i) { return is(i, RIGHT_X, ROW, RED) && is(i, LEFT_X, ROW, BLACK); });
+        EXPECT_TRUE(is(img, RIGHT_X, ROW, RED)) << "the last of the burst";
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let any batch still queued be counted
+        burst_reloads = p.error_count("Reload: './main.dsq': ") - reloads;
+        // Still responsive: the next save shows.
+        p.solid("pic.tga", 32, 32, BLUE);
+        img = grab_until(w, [](const Image& i) { return is(i, RIGHT_X, ROW, BLUE); });
+        EXPECT_TRUE(is(img, RIGHT_X, ROW, BLUE)) << "a save after the burst";
+        keep(img, "5-after-burst.tga");
+
+        alive = kill(pid, 0) == 0;
+        harness::send_key(w, "Escape");
+    };
+    RunResult r = p.run(o);
+    EXPECT_TRUE(alive) << "the engine never stopped";
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_GE(burst_reloads, 1);
+    EXPECT_LT(burst_reloads, 100) << "a burst is coalesced";
+    for (const char* message : {"Reload: './pic.tga' not applied", "Reload: './left.spl' not applied",
+                                "'./main.dsq' is empty", "'./main.dsq' holds binary bytes, not script text",
+                                "cannot read './main.dsq'"}) {
+        EXPECT_NE(r.err.find(message), std::string::npos) << message << "\n" << r.err;
+    }
+}
+
+// Paused (debug mode's space key): a save shows at once, and the demo stays
+// paused at the time it was paused at.
+TEST(Watch, APausedDemoShowsTheSaveAndStaysPaused) {
+    Production p;
+    production(p);
+    p.write("debug.dsq", "debug 1\n");
+    RunOptions o;
+    o.while_running = [&](pid_t) {
+        const std::string w = harness::wait_for_window(p.window_name());
+        ASSERT_FALSE(w.empty());
+        ASSERT_TRUE(p.wait_for_error("Watch: "));
+        ASSERT_TRUE(is(grab_until(w, [](const Image& i) { return is(i, LEFT_X, ROW, RED); }), LEFT_X, ROW, RED));
+        harness::send_key(w, "space");
+        harness::send_key(w, "Return");  // prints the demo time
+        p.solid("pic.tga", 32, 32, GREEN);
+        const Image img = grab_until(w, [](const Image& i) { return is(i, LEFT_X, ROW, GREEN); });
+        EXPECT_TRUE(is(img, LEFT_X, ROW, GREEN));
+        harness::send_key(w, "Return");
+        harness::send_key(w, "Escape");
+    };
+    RunResult r = p.run(o);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    // The two times printed around the save are the same: still paused.
+    std::vector<std::string> times;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() > 7 && line[line.size() - 7] == '.' && line.find(' ') == std::string::npos) times.push_back(line);
+    }
+    ASSERT_EQ(times.size(), 2u) << r.out;
+    EXPECT_EQ(times[0], times[1]);
 }
