@@ -155,15 +155,17 @@ def pic_spark():
 
 
 def pic_dusk():
-    """Sky behind the terrain: violet above, amber at the horizon."""
+    """Sky behind the terrain: violet above, amber and a low sun at the
+    height where the hills meet the sky."""
     def colour(u, v):
-        c = mix(rgb(0x120A30), VIOLET, smoothstep(0.0, 0.55, v))
-        c = mix(c, ROSE, smoothstep(0.45, 0.7, v))
-        c = mix(c, AMBER, smoothstep(0.62, 0.8, v))
-        sun = math.exp(-(((u - 0.5) * 1.8) ** 2 + ((v - 0.74) * 3.2) ** 2) / 0.02)
-        c = mix(c, rgb(0xFFF0C0), clamp01(sun))
-        if v > 0.8:
-            c = mix(c, rgb(0x1A0C20), smoothstep(0.8, 0.86, v))
+        c = mix(rgb(0x120A30), VIOLET, smoothstep(0.0, 0.3, v))
+        c = mix(c, ROSE, smoothstep(0.22, 0.4, v))
+        c = mix(c, AMBER, smoothstep(0.34, 0.46, v))
+        d2 = ((u - 0.5) * 1.8) ** 2 + ((v - 0.4) * 1.8) ** 2
+        c = mix(c, rgb(0xFFF0C0), clamp01(math.exp(-d2 / 0.004) * 1.5))
+        c = mix(c, rgb(0xFFD080), clamp01(math.exp(-d2 / 0.03) * 0.5))
+        if v > 0.46:
+            c = mix(c, rgb(0x1A0C20), smoothstep(0.46, 0.6, v))
         return c + [1.0]
 
     p = Picture(256, 256, False)
