@@ -124,9 +124,17 @@ struct Texture {
     uint32_t env_mode = 0;       // GL_REPLACE or GL_MODULATE
     uint32_t keep_pixels = 0;    // tex_upload leaves `pixels` in place
     uint32_t is_buffer = 0;      // never uploaded compressed
+    // Who holds the slot: the sections whose load hooks took or shared it
+    // (tex_owner_set). A slot taken with no owner set is the engine's
+    // (`pinned`) and is never freed.
+    std::vector<const void*> owners;
+    bool pinned = false;
 };
 
-// The slot table: slots are handed out in order and live for the whole run.
+// The slot table. Slots are handed out lowest free first; a slot lives until
+// the process ends unless every section holding it is deleted
+// (tex_release_owner), which frees it for the next tex_new. `count` is one
+// past the highest slot ever handed out; freed slots below it are null.
 struct TextureSlots {
     Texture* slots[TEX_SLOT_MAX] = {};
     int count = 0;
@@ -158,6 +166,16 @@ void tex_upload(int slot, int share);
 void tex_bind(int slot);
 // Forget the cache: the next tex_bind issues both calls.
 void tex_reset_binding();
+// The owner recorded for the slots handed out or shared from now on (a
+// section, around its load hook); null: the engine's own, never freed.
+// Returns the owner it replaces.
+const void* tex_owner_set(const void* owner);
+// Drops `owner` from every slot; a slot left with no owner (and not the
+// engine's) is freed: its GL texture, pixels and record. Returns the number
+// of slots freed.
+int tex_release_owner(const void* owner);
+// Slots in use now.
+int tex_slots_used();
 // Sum of the memory estimates of all slots, bytes.
 int tex_memory();
 

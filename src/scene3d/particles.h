@@ -278,3 +278,7 @@ void particlematrix2_load();
 void particlematrix2_init();
 void particlematrix2_exec();
 void particlematrix2_end();
+// particleTex: nine params (spacing, particle size, spread, translation x y
+// z, alpha at start and end, direction), picture and brush strings.
+void particletex_load();
+void particletex_exec();

@@ -131,3 +131,80 @@ TEST(ParticleMatrix2, FormulaErrorsEveryFrameAndTheCap) {
     EXPECT_EQ(r.err.find(warning, first + 1), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("GL state guard"), std::string::npos) << r.err;
 }
+
+namespace {
+
+// A 16 x 16 picture in quadrants: red top left, green top right, blue bottom
+// left, and a dark one (mean 40, no particles) bottom right.
+Rgba quadrant(int x, int y) {
+    if (y < 8) return x < 8 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255};
+    return x < 8 ? Rgba{0, 0, 255, 255} : Rgba{40, 40, 40, 255};
+}
+bool is_green(Rgba c) { return c.g > 128 && c.r < 80 && c.b < 80; }
+bool is_blue(Rgba c) { return c.b > 128 && c.r < 80 && c.g < 80; }
+bool is_lit(Rgba c) { return c.r > 30 || c.g > 30 || c.b > 30; }
+
+}  // namespace
+
+// At 0.25 units a pixel the picture is 4 units square; its particles sit
+// at the pixels' corners, so it stands half a pixel (0.125 units) left of
+// and above its translation. Recorded at 8 frames a second: frame k shows
+// demo time k / 8, and a section's hooks see the run time of the frame
+// before. Left (x = -4, 0 to 4 s, spread 8), the particles assemble the
+// picture by the section's end (direction 1: f is 0.003 in its last frame);
+// right (x = +4, 4.25 to 5.5 s, spread 20) they start on it (f = 0) and fly
+// apart (direction 0).
+TEST(ParticleTex, AssemblesAndScatters) {
+    Production p;
+    p.picture("pic.tga", 16, 16, quadrant);
+    p.solid("brush.tga", 8, 8, Rgba{255, 255, 255, 255});
+    p.loading_section();
+    p.font();
+    p.write("cam.spl", "0 0 12 0 0 0 0 0 0 45 0.1 500\n");
+    p.write("main.dsq",
+            std::string("demo_end 5.1\nrecord 1\nrecord_fps 8\nsound 0\n") + CAMERA +
+                "[particleTex]\nstart 0\nend 4.01\nlayer 6\nparam 0.25 0.125 8 -4 0 0 1 1 1\n"
+                "string pic.tga\nstring brush.tga\n"
+                "[particleTex]\nstart 4.25\nend 5.5\nlayer 6\nparam 0.25 0.125 20 4 0 0 1 1 0\n"
+                "string pic.tga\nstring brush.tga\n");
+    RunResult r = run(p);
+    ASSERT_GE(r.frames.size(), 41u);
+    const float half_pixel = 0.125f * UNIT;
+    // The picture, upright (row 0 at the top, column 0 on the left), centred
+    // on (cx, 240); returns its red pixel count.
+    auto assembled = [&](const Image& f, float cx, const char* what) {
+        const float x = cx - half_pixel, y = 240 - half_pixel;
+        const PixelBox red = pixel_box(f, 0, 0, 640, 480, is_red);
+        const PixelBox green = pixel_box(f, 0, 0, 640, 480, is_green);
+        const PixelBox blue = pixel_box(f, 0, 0, 640, 480, is_blue);
+        const PixelBox dark = pixel_box(f, static_cast<int>(x + 4), static_cast<int>(y + 4),
+                                        static_cast<int>(x + 2 * UNIT - 4), static_cast<int>(y + 2 * UNIT - 4), is_lit);
+        EXPECT_NEAR(red.cx(), x - UNIT, 2) << what;
+        EXPECT_NEAR(red.cy(), y - UNIT, 2) << what;
+        EXPECT_NEAR(red.width(), 2 * UNIT, 3) << what;
+        EXPECT_NEAR(red.height(), 2 * UNIT, 3) << what;
+        EXPECT_NEAR(green.cx(), x + UNIT, 2) << what;
+        EXPECT_NEAR(green.cy(), y - UNIT, 2) << what;
+        EXPECT_NEAR(blue.cx(), x - UNIT, 2) << what;
+        EXPECT_NEAR(blue.cy(), y + UNIT, 2) << what;
+        EXPECT_EQ(dark.count, 0) << what;
+        return red.count;
+    };
+    const int picture_red = assembled(harness::saved_frame(r, 34), 320 + 4 * UNIT, "direction 0 at the start");
+    EXPECT_NEAR(assembled(harness::saved_frame(r, 32), 320 - 4 * UNIT, "direction 1 at the end"), picture_red,
+                picture_red / 20);
+    // Scattered: little of the picture where it will be, or was.
+    const struct {
+        size_t frame;
+        float cx;
+    } scattered[] = {{1, 320 - 4 * UNIT}, {40, 320 + 4 * UNIT}};
+    const int half = static_cast<int>(2 * UNIT) + 4;
+    for (const auto& c : scattered) {
+        const Image f = harness::saved_frame(r, c.frame);
+        const int inside =
+            pixel_box(f, static_cast<int>(c.cx) - half, 240 - half, static_cast<int>(c.cx) + half, 240 + half, is_red)
+                .count;
+        EXPECT_LT(inside, picture_red / 4) << "frame " << c.frame;
+        EXPECT_GT(pixel_box(f, 0, 0, 640, 480, is_lit).count, 0) << "frame " << c.frame;
+    }
+}

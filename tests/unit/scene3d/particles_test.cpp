@@ -274,3 +274,92 @@ TEST(MatrixQuads, CornersAndTextureExtent) {
         EXPECT_FLOAT_EQ(q[i].rgba[3], 0.75f);
     }
 }
+
+// Pixels whose mean (integer division) is above 50 become particles, in
+// pixel order; each offset component draws its sign first, then its
+// magnitude modulo the spread.
+TEST(TexParticles, SelectionAndOffsets) {
+    // 3 x 2 pixels, rows in stored order.
+    const uint8_t rgb[] = {51, 51, 51, 50, 50, 50, 255, 0, 0, 0, 0, 0, 0, 0, 153, 10, 20, 30};
+    std::vector<TexParticle> set;
+    rand_mwc_seed(0, 0);
+    tex_particles_build(rgb, 3, 2, 7, 0.5f, set);
+    ASSERT_EQ(set.size(), 3u);
+    const int where[3][2] = {{0, 0}, {2, 0}, {1, 1}};  // column, row
+    rand_mwc_seed(0, 0);
+    for (size_t i = 0; i < set.size(); ++i) {
+        EXPECT_EQ(set[i].column, where[i][0]) << i;
+        EXPECT_EQ(set[i].row, where[i][1]) << i;
+        const uint8_t* px = rgb + (where[i][1] * 3 + where[i][0]) * 3;
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(set[i].colour[k], px[k]) << i;
+        EXPECT_EQ(set[i].colour[3], 127);
+        for (int k = 0; k < 3; ++k) {
+            const int sign = (rand_mwc() & 1) ? -1 : 1;
+            const float magnitude = static_cast<float>(rand_mwc() % 7);
+            EXPECT_EQ(set[i].offset[k], sign * magnitude) << i << " " << k;
+            EXPECT_EQ(set[i].pos[k], set[i].offset[k]);
+        }
+    }
+    // A spread of 0 gives no offsets but draws as many numbers.
+    rand_mwc_seed(0, 0);
+    tex_particles_build(rgb, 3, 2, 0, 1, set);
+    for (const TexParticle& p : set) {
+        for (float o : p.offset) EXPECT_EQ(o, 0);
+        EXPECT_EQ(p.colour[3], 255);
+    }
+    const uint32_t after = rand_mwc();
+    rand_mwc_seed(0, 0);
+    for (int i = 0; i < 18; ++i) rand_mwc();
+    EXPECT_EQ(rand_mwc(), after);
+}
+
+// The cosine easing in both directions, and the alpha byte.
+TEST(TexParticles, EasingAndAlpha) {
+    const struct {
+        float run_time, duration;
+        bool assemble;
+        float f;
+    } cases[] = {
+        {0, 4, true, 1}, {4, 4, true, 0}, {2, 4, true, 0.5f}, {1, 4, true, 0.853553f},
+        {0, 4, false, 0}, {4, 4, false, 1}, {2, 4, false, 0.5f}, {1, 4, false, 0.146447f}, {3, 0, true, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(tex_particles_easing(c.run_time, c.duration, c.assemble), c.f, 1e-5)
+            << c.run_time << " " << c.duration << " " << c.assemble;
+    }
+    EXPECT_EQ(tex_particles_alpha(0, 1, 0, 2), 0);
+    EXPECT_EQ(tex_particles_alpha(0, 1, 1, 2), 127);
+    EXPECT_EQ(tex_particles_alpha(1, 0.5f, 2, 2), 127);
+    EXPECT_EQ(tex_particles_alpha(2, 3, 1, 2), 255);
+    EXPECT_EQ(tex_particles_alpha(-1, 0, 0, 2), 0);
+}
+
+// Rows along x and columns along y (the draw turns them by -90 degrees),
+// centred by the half sizes, offsets scaled by the easing.
+TEST(TexParticles, PlacementAndQuads) {
+    std::vector<TexParticle> set(1);
+    set[0].row = 3;
+    set[0].column = 5;
+    set[0].offset[0] = 10;
+    set[0].offset[1] = -20;
+    set[0].offset[2] = 4;
+    set[0].colour[0] = 200;
+    tex_particles_place(set, 0.5f, 4, 2, 0.25f, 99);
+    EXPECT_FLOAT_EQ(set[0].pos[0], 0.5f * 3 + 2.5f - 2);
+    EXPECT_FLOAT_EQ(set[0].pos[1], 0.5f * 5 - 5 - 4);
+    EXPECT_FLOAT_EQ(set[0].pos[2], 1);
+    EXPECT_EQ(set[0].colour[3], 99);
+    std::vector<BrushVertex> q;
+    const float right[3] = {2, 0, 0}, up[3] = {0, 3, 0};
+    brush_quads(set, right, up, q);
+    ASSERT_EQ(q.size(), 4u);
+    const float want[4][4] = {{-2, 3, 0, 0}, {2, 3, 1, 0}, {2, -3, 1, 1}, {-2, -3, 0, 1}};  // dx dy s t
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(q[i].xyz[0], set[0].pos[0] + want[i][0]) << i;
+        EXPECT_FLOAT_EQ(q[i].xyz[1], set[0].pos[1] + want[i][1]) << i;
+        EXPECT_EQ(q[i].st[0], want[i][2]) << i;
+        EXPECT_EQ(q[i].st[1], want[i][3]) << i;
+        EXPECT_EQ(q[i].rgba[0], 200);
+        EXPECT_EQ(q[i].rgba[3], 99);
+    }
+}
