@@ -457,7 +457,7 @@ def comet_orbit(phase, radius, tilt):
 
 def ray_sky(t):
     """Part 3: bolts from the sky into the jeep, strongest on the bar."""
-    return [6.0 * math.sin(t * 0.7), 45.0, -4.0 + 6.0 * math.cos(t * 0.5), 0.0, 4.0, -4.0, 2.5, 3.0, 0.25, 3.0]
+    return [8.0 * math.sin(t * 0.7), 38.0, -4.0 + 8.0 * math.cos(t * 0.5), 0.0, 5.0, -4.0, 3.5, 4.0, 0.3, 2.0]
 
 
 def ring_rock(k):
