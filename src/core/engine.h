@@ -2,6 +2,9 @@
 // demo control and the overlays. The top layer: it may use every other.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "core/config.h"
 #include "core/log.h"
 #include "core/section.h"
@@ -79,6 +82,23 @@ bool section_in_played_window(const Section& s);
 // the played sections whose type has no hooks in this build; returns how many
 // types were reported.
 int placeholder_types_report();
+// ===========================================================================
+// Hot reload (watch 1)
+// ===========================================================================
+
+// Starts the folder watcher when `watch` is set (after loading: errors at
+// start-up keep their normal behaviour) and from then on keeps errors from
+// ending the demo. Reports and carries on without watching when it cannot.
+void watch_start();
+void watch_stop();
+// Takes the watcher's event; false for any other event.
+bool watch_event(const SDL_Event& event);
+// Reloads the files saved (paths below the data folder, as "./dir/name").
+void watch_reload(const std::vector<std::string>& paths);
+// The error line drawn at the bottom of the window; empty after a good save.
+const std::string& watch_error_text();
+void watch_overlay_draw();
+
 // Draws the small or full overlay, whichever the fps and timing keys ask for.
 void overlay_draw();
 // Loads the overlay font (after loading, before the first frame).

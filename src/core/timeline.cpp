@@ -148,6 +148,7 @@ void frame_render() {
     frame_end();
     if (cfg.record) record_frame();
     if (cfg.fps || cfg.timing) overlay_draw();
+    if (cfg.watch) watch_overlay_draw();
     frame_present();
 }
 

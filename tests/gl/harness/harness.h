@@ -96,6 +96,10 @@ public:
     // While run() is going (from RunOptions::while_running): waits until the
     // engine's standard output contains `text`; false after the timeout.
     bool wait_for_output(const std::string& text, int timeout_seconds = 30) const;
+    // While run() is going: how often `text` occurs in the engine's standard
+    // error so far, and a wait until it occurs `count` times.
+    int error_count(const std::string& text) const;
+    bool wait_for_error(const std::string& text, int count = 1, int timeout_seconds = 30) const;
 
 private:
     std::string dir_;
