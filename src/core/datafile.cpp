@@ -107,24 +107,38 @@ ZZIP_DIR* data_dir_open(const char* path) {
     return zzip_opendir_ext_io(path, 0, archive_endings, nullptr);
 }
 
-bool data_file_read(const char* path, std::string& out) {
+bool data_file_read(const char* path, std::string& out, size_t limit, bool* too_large) {
     out.clear();
+    if (too_large) *too_large = false;
     ZZIP_FILE* f = data_file_open(path);
     if (!f) return false;
     // The whole file in one read when its size is known (plain file or archive
     // member alike); a size that turns out wrong only costs more reads.
     ZZIP_STAT st;
     size_t want = 65536;
-    if (zzip_fstat(f, &st) == 0 && st.st_size > 0) want = static_cast<size_t>(st.st_size) + 1;
+    if (zzip_fstat(f, &st) == 0 && st.st_size > 0) {
+        if (static_cast<size_t>(st.st_size) > limit) {
+            zzip_close(f);
+            if (too_large) *too_large = true;
+            return false;
+        }
+        want = static_cast<size_t>(st.st_size) + 1;
+    }
     zzip_ssize_t n;
     do {
         const size_t have = out.size();
+        if (have > limit) break;
         out.resize(have + want);
         n = zzip_read(f, &out[have], static_cast<zzip_size_t>(want));
         out.resize(have + (n > 0 ? static_cast<size_t>(n) : 0));
         want = 65536;
     } while (n > 0);
     zzip_close(f);
+    if (out.size() > limit) {
+        out.clear();
+        if (too_large) *too_large = true;
+        return false;
+    }
     return n == 0;
 }
 
