@@ -1,37 +1,24 @@
 // Frames per second of a 640x480 frame with one effect over a picture: the
 // picture drawn, the effect's exec hook, the frame steps and the buffer swap,
 // as the frame loop runs them. Needs a display (run under xvfb-run); the
-// "fps" counter is the figure to read. Every effect's textures are made by its
-// load or preload hook, so the timed loop allocates and uploads none.
-#include <benchmark/benchmark.h>
-
-#include <GL/glew.h>
-#include <SDL2/SDL.h>
-
-#include <cstdlib>
+// counters are described in gl_frame_bench.h. Every effect's textures are
+// made by its load or preload hook, so the timed loop allocates and uploads
+// none (textures_made stays 0).
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "core/core.h"
-#include "gfx/gfx.h"
+#include "gl_frame_bench.h"
 
 namespace {
 
 int picture = -1;
 
-// Opens the 640x480 window once (with an accumulation buffer for
-// efxMotionBlurAccum) and makes a 256x256 picture with sharp detail.
+// The window (with an accumulation buffer for efxMotionBlurAccum) and a
+// 256x256 picture with sharp detail, made once.
 bool setup() {
-    static bool done = false, ok = false;
-    if (done) return ok;
-    done = true;
-    cfg.gl_width = 640;
-    cfg.gl_height = 480;
-    cfg.gl_accum = 1;
-    cfg.demo_name = "Vantor effects benchmark";
-    video_init();
-    if (!SDL_GL_GetCurrentContext()) return false;
-    engine_types_register();
+    if (!gl_bench::open_window("Vantor effects benchmark", true)) return false;
+    if (picture >= 0) return true;
     picture = tex_new_buffer(256, 256, GL_RGB, 3);
     Texture* t = tex_get(picture);
     for (int y = 0; y < 256; ++y) {
@@ -45,8 +32,7 @@ bool setup() {
     }
     tex_set_flags(picture, TEX_LINEAR);
     tex_upload(picture, 0);
-    ok = true;
-    return ok;
+    return true;
 }
 
 void draw_picture() {
@@ -78,7 +64,7 @@ void frame_with(benchmark::State& state, const char* type, std::vector<float> pa
     section_call(&s, HOOK_LOAD);
     section_call(&s, HOOK_INIT);
     float time = 0;
-    for (auto _ : state) {
+    gl_bench::run_frames(state, [&] {
         frame_begin(true);
         draw_picture();
         s.run_time = time;
@@ -87,15 +73,60 @@ void frame_with(benchmark::State& state, const char* type, std::vector<float> pa
         frame_begin(false);
         frame_end();
         frame_present();
-        glFinish();
         time += 0.04f;
-    }
+    });
     section_call(&s, HOOK_END);
     current_section = nullptr;
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The picture, then `steps` of what a blur step costs the rasteriser, with
+// nothing else: the frame-buffer copies alone, or full-viewport quads alone
+// (untextured and blended, or with the blur's two texture units).
+enum FloorPass { FLOOR_COPIES, FLOOR_PLAIN_QUADS, FLOOR_TEXTURED_QUADS };
+
+void floor_frames(benchmark::State& state, FloorPass pass, int steps) {
+    if (!setup()) {
+        state.SkipWithError("no GL context (run under xvfb-run)");
+        return;
+    }
+    gl_bench::run_frames(state, [&] {
+        frame_begin(true);
+        draw_picture();
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        ortho_push();
+        if (pass == FLOOR_PLAIN_QUADS) glDisable(GL_TEXTURE_2D);
+        if (pass == FLOOR_TEXTURED_QUADS) {
+            multitex_enable();
+            for (GLenum unit : {GL_TEXTURE0_ARB, GL_TEXTURE1_ARB}) {
+                glActiveTextureARB(unit);
+                tex_reset_binding();
+                tex_bind(screen_texture);
+            }
+        } else {
+            tex_bind(screen_texture);
+        }
+        glColor4f(1, 1, 1, 0.33f);
+        for (int i = 0; i < steps; ++i) {
+            if (pass == FLOOR_COPIES) rtt_copy();
+            else draw_quad_rtt();
+        }
+        if (pass == FLOOR_TEXTURED_QUADS) multitex_disable();
+        glEnable(GL_TEXTURE_2D);
+        ortho_pop();
+        glDisable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+        frame_begin(false);
+        frame_end();
+        frame_present();
+    });
 }
 
 void BM_Picture(benchmark::State& state) { frame_with(state, nullptr, {}); }
+void BM_FloorCopies12(benchmark::State& state) { floor_frames(state, FLOOR_COPIES, 12); }
+void BM_FloorPlainQuads12(benchmark::State& state) { floor_frames(state, FLOOR_PLAIN_QUADS, 12); }
+void BM_FloorTexturedQuads12(benchmark::State& state) { floor_frames(state, FLOOR_TEXTURED_QUADS, 12); }
 void BM_BoxBlur32(benchmark::State& state) { frame_with(state, "efxBoxBlur", {32}); }
 void BM_Glow16(benchmark::State& state) { frame_with(state, "efxGlow", {0.5f, 0.5f, 0.5f, 4, 16}); }
 void BM_HighPassFilter(benchmark::State& state) {
@@ -120,6 +151,9 @@ void BM_Inverse(benchmark::State& state) { frame_with(state, "efxInverse", {}); 
 }  // namespace
 
 BENCHMARK(BM_Picture)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FloorCopies12)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FloorPlainQuads12)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FloorTexturedQuads12)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BoxBlur32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Glow16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HighPassFilter)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,13 +1,9 @@
 // Frames per second of objectShader at 640x480: a positioning scene of 200
 // vertices (a 20 x 10 grid), a copy of a 200-triangle object at each, every
 // copy placed by its own formula evaluation, drawn flat with a layer script.
-// Needs a display (run under xvfb-run); the "fps" counter is the figure to
-// read. The scenes and the layer script are written into a temporary folder
-// that becomes the data folder.
-#include <benchmark/benchmark.h>
-
-#include <GL/glew.h>
-#include <SDL2/SDL.h>
+// Needs a display (run under xvfb-run); the counters are described in
+// gl_frame_bench.h. The scenes and the layer script are written into a
+// temporary folder that becomes the data folder.
 #include <unistd.h>
 
 #include <cmath>
@@ -18,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/core.h"
-#include "gfx/gfx.h"
+#include "gl_frame_bench.h"
 #include "scene3d/camera.h"
 
 namespace {
@@ -81,13 +76,7 @@ bool setup() {
     }
     write("places.3ds", scene_3ds(places, {}));
     write("flat.lay", "{\nmode flat\ncolor 1 0.5 0.2 1\n}\n");
-    cfg.gl_width = 640;
-    cfg.gl_height = 480;
-    cfg.demo_name = "Vantor objects benchmark";
-    video_init();
-    if (!SDL_GL_GetCurrentContext()) return false;
-    engine_types_register();
-    ok = true;
+    ok = gl_bench::open_window("Vantor objects benchmark");
     return ok;
 }
 
@@ -113,7 +102,7 @@ void BM_ObjectShaderGrid(benchmark::State& state) {
     camera_set_fov(camera, 45, render_geometry.aspectRatio);
     camera_set_planes(camera, 0.1f, 500);
     float time = 0;
-    for (auto _ : state) {
+    gl_bench::run_frames(state, [&] {
         frame_begin(true);
         camera_set_projection(camera);
         camera_set_view(camera);
@@ -123,11 +112,9 @@ void BM_ObjectShaderGrid(benchmark::State& state) {
         frame_begin(false);
         frame_end();
         frame_present();
-        glFinish();
         time += 0.04f;
-    }
+    });
     current_section = nullptr;
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 }  // namespace

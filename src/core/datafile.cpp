@@ -124,15 +124,17 @@ bool data_file_read(const char* path, std::string& out, size_t limit, bool* too_
         }
         want = static_cast<size_t>(st.st_size) + 1;
     }
-    zzip_ssize_t n;
-    do {
-        const size_t have = out.size();
-        if (have > limit) break;
-        out.resize(have + want);
-        n = zzip_read(f, &out[have], static_cast<zzip_size_t>(want));
-        out.resize(have + (n > 0 ? static_cast<size_t>(n) : 0));
-        want = 65536;
-    } while (n > 0);
+    out.resize(want);
+    zzip_ssize_t n = zzip_read(f, &out[0], static_cast<zzip_size_t>(want));
+    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    // The rest (a size that was wrong) through a small buffer, so that the
+    // usual last read, which finds the end, does not grow the whole string;
+    // no further than just past the limit.
+    char more[65536];
+    while (n > 0 && out.size() <= limit) {
+        n = zzip_read(f, more, sizeof more);
+        if (n > 0) out.append(more, static_cast<size_t>(n));
+    }
     zzip_close(f);
     if (out.size() > limit) {
         out.clear();

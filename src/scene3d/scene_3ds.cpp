@@ -4,6 +4,7 @@
 // what its handler read to its parent, so the chunks nested in a face list are
 // met by the object-level walk as if they were its siblings.
 #include <algorithm>
+#include <vector>
 
 #include "scene3d/scene.h"
 #include "scene3d/scene_cursor.h"
@@ -19,6 +20,9 @@ constexpr float PERCENT_TO_UNIT = 0.01f;
 struct Reader3ds {
     SceneCursor in;
     Scene& scene;
+    // Per object: one past the highest vertex index its faces name (0 without
+    // faces), so that objects whose faces are all sound skip the check.
+    std::vector<size_t> corner_bound;
 
     // What a walk writes into, depending on its rules.
     struct Target {
@@ -71,6 +75,7 @@ struct Reader3ds {
             case 0x3D3D: walk(RULES_EDITOR, len, used, {}); return true;
             case 0x4000: {
                 SceneObject& obj = scene.add_object();
+                corner_bound.push_back(0);
                 used += string(obj.name);
                 walk(RULES_OBJECT, len, used, {&obj, nullptr, nullptr});
                 return true;
@@ -91,13 +96,14 @@ struct Reader3ds {
             case 0x4110: {
                 uint32_t count = in.u16le();
                 used += 2;
-                size_t n = records(count, len, used, 12);
+                const size_t n = records(count, len, used, 12);
+                const uint8_t* p = in.take(12 * n);
                 obj.vertices.assign(n, Vertex{});
-                for (Vertex& v : obj.vertices) {
-                    float x = in.f32le(), y = in.f32le(), z = in.f32le();
-                    v.pos[0] = x;
-                    v.pos[1] = z;
-                    v.pos[2] = -y;
+                Vertex* verts = obj.vertices.data();
+                for (size_t i = 0; i < n; i++, p += 12) {
+                    verts[i].pos[0] = SceneCursor::load_f32le(p);
+                    verts[i].pos[1] = SceneCursor::load_f32le(p + 8);
+                    verts[i].pos[2] = -SceneCursor::load_f32le(p + 4);
                 }
                 used += 12 * n;
                 return true;
@@ -105,16 +111,25 @@ struct Reader3ds {
             case 0x4120: {
                 uint32_t count = in.u16le();
                 used += 2;
-                size_t n = records(count, len, used, 8);
+                const size_t n = records(count, len, used, 8);
+                const uint8_t* p = in.take(8 * n);
                 obj.corner_store.assign(3 * n, FaceCorner{0, 0, 0});
                 obj.faces.assign(n, Face{});
-                for (size_t i = 0; i < n; i++) {
-                    Face& f = obj.faces[i];
+                FaceCorner* corners = obj.corner_store.data();
+                Face* faces = obj.faces.data();
+                uint32_t highest = 0;
+                for (size_t i = 0; i < n; i++, p += 8) {
+                    Face& f = faces[i];
                     f.corner_count = 3;
-                    f.corners = &obj.corner_store[3 * i];
-                    for (int c = 0; c < 3; c++) f.corners[c].vertex = in.u16le();
-                    f.flags = in.u16le();
+                    f.corners = corners + 3 * i;
+                    f.flags = SceneCursor::load_u16le(p + 6);
+                    for (int c = 0; c < 3; c++) {
+                        const uint32_t vertex = SceneCursor::load_u16le(p + 2 * c);
+                        highest = std::max(highest, vertex);
+                        corners[3 * i + c].vertex = vertex;
+                    }
                 }
+                corner_bound[&obj - scene.objects.data()] = n ? size_t(highest) + 1 : 0;
                 used += 8 * n;
                 return true;
             }
@@ -135,16 +150,13 @@ struct Reader3ds {
             case 0x4140: {
                 uint32_t count = in.u16le();
                 used += 2;
-                size_t n = records(count, len, used, 8);
+                const size_t n = records(count, len, used, 8);
+                const uint8_t* p = in.take(8 * n);
                 TexCoordSet set(scene.resource());
                 set.entries.resize(n);
-                for (size_t i = 0; i < n; i++) {
-                    TexCoord& e = set.entries[i];
-                    e.u = in.f32le();
-                    e.v = in.f32le();
-                    e.vertex = static_cast<int>(i);
-                    e.polygon = 0;
-                }
+                TexCoord* entries = set.entries.data();
+                for (size_t i = 0; i < n; i++, p += 8)
+                    entries[i] = TexCoord{SceneCursor::load_f32le(p), SceneCursor::load_f32le(p + 4), static_cast<int>(i), 0};
                 used += 8 * n;
                 obj.texcoord_sets.insert(obj.texcoord_sets.begin(), std::move(set));
                 return true;
@@ -218,17 +230,18 @@ struct Reader3ds {
 };
 
 // Corner texture coordinates from the newest set, entry = corner vertex.
+// Every corner in the store belongs to a face (or to a dropped one, which
+// nothing reads), so the store is walked in order.
 void assign_corner_uvs(SceneObject& obj) {
     if (obj.texcoord_sets.empty()) return;
     const SceneArray<TexCoord>& entries = obj.texcoord_sets.front().entries;
-    for (Face& f : obj.faces)
-        for (int c = 0; c < f.corner_count; c++) {
-            FaceCorner& corner = f.corners[c];
-            if (corner.vertex < entries.size()) {
-                corner.u = entries[corner.vertex].u;
-                corner.v = entries[corner.vertex].v;
-            }
+    const size_t count = entries.size();
+    for (FaceCorner& corner : obj.corner_store) {
+        if (corner.vertex < count) {
+            corner.u = entries[corner.vertex].u;
+            corner.v = entries[corner.vertex].v;
         }
+    }
 }
 
 }  // namespace
@@ -239,11 +252,12 @@ std::unique_ptr<Scene> scene_read_3ds(const uint8_t* data, size_t size) {
     uint32_t len = in.u32le();
     if (id != 0x4D4D) return nullptr;
     auto scene = std::make_unique<Scene>(SCENE_MEMORY_PER_FILE_BYTE * size);
-    Reader3ds reader{in, *scene};
+    Reader3ds reader{in, *scene, {}};
     uint64_t consumed = 6;
     reader.walk(RULES_EDITOR, len, consumed, {});
-    for (SceneObject& obj : scene->objects) {
-        scene_drop_bad_faces(obj);
+    for (size_t i = 0; i < scene->objects.size(); i++) {
+        SceneObject& obj = scene->objects[i];
+        if (reader.corner_bound[i] > obj.vertices.size()) scene_drop_bad_faces(obj);
         assign_corner_uvs(obj);
     }
     scene->kind = SCENE_3DS;

@@ -36,10 +36,9 @@ struct SceneCursor {
     }
     uint32_t u32le() {
         if (left() < 4) return rest_le(4);
-        uint32_t v;
-        std::memcpy(&v, data + pos, 4);
+        const uint32_t v = load_u32le(data + pos);
         pos += 4;
-        return from_le(v);
+        return v;
     }
     float f32le() { return as_float(u32le()); }
 
@@ -51,8 +50,7 @@ struct SceneCursor {
     }
     uint32_t u32be() {
         if (left() < 4) return rest_be(4);
-        uint32_t v = static_cast<uint32_t>(data[pos]) << 24 | static_cast<uint32_t>(data[pos + 1]) << 16 |
-                     static_cast<uint32_t>(data[pos + 2]) << 8 | data[pos + 3];
+        const uint32_t v = load_u32be(data + pos);
         pos += 4;
         return v;
     }
@@ -73,6 +71,28 @@ struct SceneCursor {
         pos += z ? len + 1 : len;
         return pos - start;
     }
+
+    // The next `n` bytes, all of which the data holds (null otherwise, and
+    // the cursor does not move): for lists whose length was checked against
+    // left(), read without a check per value.
+    const uint8_t* take(size_t n) {
+        if (n > left()) return nullptr;
+        const uint8_t* p = data + pos;
+        pos += n;
+        return p;
+    }
+    static uint16_t load_u16le(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+    static uint32_t load_u32le(const uint8_t* p) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return from_le(v);
+    }
+    static float load_f32le(const uint8_t* p) { return as_float(load_u32le(p)); }
+    static uint32_t load_u32be(const uint8_t* p) {
+        return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+               static_cast<uint32_t>(p[2]) << 8 | p[3];
+    }
+    static float load_f32be(const uint8_t* p) { return as_float(load_u32be(p)); }
 
     static float as_float(uint32_t bits) {
         float f;

@@ -246,12 +246,10 @@ struct ReaderLwo {
         }
     }
 
+    // Surface tags to materials and clips to texture map names. The faces'
+    // materials are set by finish_object.
     void resolve() {
         for (SceneTag& tag : scene.tags) tag.material = scene_find_material(scene, tag.name);
-        for (SceneObject& obj : scene.objects)
-            for (Face& f : obj.faces)
-                if (f.surface_tag >= 0 && static_cast<size_t>(f.surface_tag) < scene.tags.size())
-                    f.material = scene.tags[f.surface_tag].material;
         for (auto& m : scene.materials) {
             auto it = material_clip.find(m.get());
             if (it != material_clip.end()) {
@@ -267,10 +265,11 @@ struct ReaderLwo {
     }
 };
 
-// Corner texture coordinates: per-polygon maps first (newest first), then
-// per-vertex maps; u and v are flipped (1 - entry).
-void assign_corner_uvs(SceneObject& obj) {
-    if (obj.texcoord_sets.empty()) return;
+// One walk over an object's faces: each face gets the material of its
+// surface tag and its corners their texture coordinates (per-polygon maps
+// first, newest first, then per-vertex maps; u and v are flipped: 1 - entry);
+// then the faces with a corner outside the vertex array are dropped.
+void finish_object(SceneObject& obj, const std::vector<SceneTag>& tags) {
     const size_t nverts = obj.vertices.size();
     const size_t nfaces = obj.faces.size();
     struct PolygonIndex {
@@ -305,10 +304,17 @@ void assign_corner_uvs(SceneObject& obj) {
             vertex_sets.push_back(&set);
         }
     }
+    bool bad_faces = false;
     for (size_t fi = 0; fi < nfaces; fi++) {
         Face& f = obj.faces[fi];
+        if (f.surface_tag >= 0 && static_cast<size_t>(f.surface_tag) < tags.size())
+            f.material = tags[f.surface_tag].material;
         for (int c = 0; c < f.corner_count; c++) {
             FaceCorner& corner = f.corners[c];
+            if (corner.vertex >= nverts) {
+                bad_faces = true;
+                continue;
+            }
             const TexCoord* hit = nullptr;
             for (size_t s = 0; s < polygon_sets.size() && !hit; s++) {
                 const PolygonIndex& idx = by_polygon[s];
@@ -321,14 +327,14 @@ void assign_corner_uvs(SceneObject& obj) {
                 }
             }
             for (size_t s = 0; s < vertex_sets.size() && !hit; s++)
-                if (corner.vertex < nverts && by_vertex[s][corner.vertex] >= 0)
-                    hit = &vertex_sets[s]->entries[by_vertex[s][corner.vertex]];
+                if (by_vertex[s][corner.vertex] >= 0) hit = &vertex_sets[s]->entries[by_vertex[s][corner.vertex]];
             if (hit) {
                 corner.u = 1 - hit->u;
                 corner.v = 1 - hit->v;
             }
         }
     }
+    if (bad_faces) scene_drop_bad_faces(obj);
 }
 
 }  // namespace
@@ -344,10 +350,7 @@ std::unique_ptr<Scene> scene_read_lwo(const uint8_t* data, size_t size) {
     // A form size beyond the data ends at the end of the data.
     reader.read(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(form_size) + 8, size)));
     reader.resolve();
-    for (SceneObject& obj : scene->objects) {
-        assign_corner_uvs(obj);
-        scene_drop_bad_faces(obj);
-    }
+    for (SceneObject& obj : scene->objects) finish_object(obj, scene->tags);
     scene->kind = SCENE_LWO2;
     return scene;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "scene3d/scene.h"
 #include "scene3d/scene_internal.h"
@@ -16,106 +17,155 @@ void sub3(const float* a, const float* b, float* out) {
     out[2] = a[2] - b[2];
 }
 
+// Four floats divided lane by lane in one instruction. Each lane is the
+// correctly rounded quotient, exactly as a scalar division gives it.
+typedef float Float4 __attribute__((vector_size(16)));
+
 void normalize_if_nonzero(float* v) {
     float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (len != 0) {
-        v[0] /= len;
-        v[1] /= len;
-        v[2] /= len;
-    }
-}
-
-void compute_object(SceneObject& obj) {
-    Vertex* verts = obj.vertices.data();
-    const size_t nverts = obj.vertices.size();
-    for (size_t i = 0; i < nverts; i++) {
-        Vertex& v = verts[i];
-        v.weight = 0;
-        v.normal[0] = v.normal[1] = v.normal[2] = 0;
-    }
-
-    // Readers only keep faces whose corners all index existing vertices.
-    // After the split the transparent faces count too, so that a scene whose
-    // vertices moved gets the same normals as when it was first prepared.
-    for (SceneArray<Face>* list : {&obj.faces, &obj.transparent_faces})
-    for (Face& f : *list) {
-        if (f.corner_count < 3) continue;
-        const float* pa = verts[f.corners[0].vertex].pos;
-        const float* pb = verts[f.corners[1].vertex].pos;
-        const float* pc = verts[f.corners[2].vertex].pos;
-        float e1[3], e2[3];
-        sub3(pb, pa, e1);
-        sub3(pc, pa, e2);
-        float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                      e1[0] * e2[1] - e1[1] * e2[0]};
-        float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        if (len == 0 || !std::isfinite(len)) {
-            // Collinear (or non-finite) corners: no direction to give, so the
-            // face keeps a zero normal and adds nothing to its vertices.
-            f.normal[0] = f.normal[1] = f.normal[2] = 0;
-            continue;
-        }
-        f.normal[0] = n[0] / len;
-        f.normal[1] = n[1] / len;
-        f.normal[2] = n[2] / len;
-        for (int c = 0; c < f.corner_count; c++) {
-            Vertex& v = verts[f.corners[c].vertex];
-            v.normal[0] += f.normal[0];
-            v.normal[1] += f.normal[1];
-            v.normal[2] += f.normal[2];
-            v.weight += 1;
-        }
-    }
-
-    for (size_t i = 0; i < nverts; i++) {
-        Vertex& v = verts[i];
-        if (v.weight == 0) continue;
-        v.weight = 1.0f / v.weight;
-        v.normal[0] *= v.weight;
-        v.normal[1] *= v.weight;
-        v.normal[2] *= v.weight;
-        std::memset(v.tangent, 0, sizeof v.tangent);
-        std::memset(v.binormal, 0, sizeof v.binormal);
-    }
-
-    if (obj.texcoord_sets.empty()) return;
-    for (const SceneArray<Face>* list : {&obj.faces, &obj.transparent_faces})
-    for (const Face& f : *list) {
-        if (f.corner_count != 3) continue;
-        const FaceCorner& a = f.corners[0];
-        const FaceCorner& b = f.corners[1];
-        const FaceCorner& c = f.corners[2];
-        float e1[3], e2[3];
-        sub3(verts[b.vertex].pos, verts[a.vertex].pos, e1);
-        sub3(verts[c.vertex].pos, verts[a.vertex].pos, e2);
-        float du1 = b.u - a.u, dv1 = b.v - a.v;
-        float du2 = c.u - a.u, dv2 = c.v - a.v;
-        float det = du1 * dv2 - du2 * dv1;
-        // A degenerate mapping gives no tangent: the vertices keep what they hold.
-        if (!(std::fabs(det) > 1e-5f)) continue;
-        float t[3], bn[3];
-        for (int k = 0; k < 3; k++) {
-            t[k] = (e1[k] * dv2 - e2[k] * dv1) / det;
-            bn[k] = (e2[k] * du1 - e1[k] * du2) / det;
-        }
-        for (const FaceCorner* corner : {&a, &b, &c}) {
-            Vertex& v = verts[corner->vertex];
-            std::memcpy(v.tangent, t, sizeof t);
-            std::memcpy(v.binormal, bn, sizeof bn);
-        }
-    }
-    for (size_t i = 0; i < nverts; i++) {
-        normalize_if_nonzero(verts[i].tangent);
-        normalize_if_nonzero(verts[i].binormal);
+        const Float4 q = Float4{v[0], v[1], v[2], 0} / Float4{len, len, len, len};
+        v[0] = q[0];
+        v[1] = q[1];
+        v[2] = q[2];
     }
 }
 
 bool is_transparent(const Face& f) { return f.material && f.material->transparency != 0; }
 
+// Which vertices the tangent step gave a tangent, reused from call to call
+// (sections that deform a scene prepare it every frame).
+std::vector<uint8_t>& tangent_marks() {
+    thread_local std::vector<uint8_t> marks;
+    return marks;
+}
+
+// Normals, then tangents, in one walk over the faces: a face adds its normal
+// to its vertices and then, when it has one, writes its tangent and binormal
+// over theirs, which gives every vertex the same values as a normal pass
+// followed by a tangent pass (the tangent pass only reads positions and
+// texture coordinates, which the normal pass does not touch). A vertex that
+// no face gives a tangent gets (0, 0, 0) when a face uses it, and keeps what
+// it held otherwise. Returns how many faces of the face array are transparent.
+// `fresh`: the vertices come straight from a reader, their normals and
+// weights still zero.
+size_t compute_object(SceneObject& obj, bool fresh) {
+    Vertex* verts = obj.vertices.data();
+    const size_t nverts = obj.vertices.size();
+    for (size_t i = 0; i < nverts && !fresh; i++) {
+        Vertex& v = verts[i];
+        v.weight = 0;
+        v.normal[0] = v.normal[1] = v.normal[2] = 0;
+    }
+    const bool tangents = !obj.texcoord_sets.empty();
+    uint8_t* written = nullptr;
+    if (tangents) {
+        std::vector<uint8_t>& marks = tangent_marks();
+        marks.assign(nverts, 0);
+        written = marks.data();
+    }
+
+    // Readers only keep faces whose corners all index existing vertices.
+    // After the split the transparent faces count too, so that a scene whose
+    // vertices moved gets the same normals as when it was first prepared.
+    size_t transparent = 0;
+    for (SceneArray<Face>* list : {&obj.faces, &obj.transparent_faces}) {
+        const bool opaque_list = list == &obj.faces;
+        for (Face& f : *list) {
+            if (opaque_list) transparent += is_transparent(f);
+            if (f.corner_count < 3) continue;
+            const FaceCorner* corners = f.corners;
+            const float* pa = verts[corners[0].vertex].pos;
+            const float* pb = verts[corners[1].vertex].pos;
+            const float* pc = verts[corners[2].vertex].pos;
+            float e1[3], e2[3];
+            sub3(pb, pa, e1);
+            sub3(pc, pa, e2);
+            float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                          e1[0] * e2[1] - e1[1] * e2[0]};
+            float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            if (len == 0 || !std::isfinite(len)) {
+                // Collinear (or non-finite) corners: no direction to give, so the
+                // face keeps a zero normal and adds nothing to its vertices.
+                f.normal[0] = f.normal[1] = f.normal[2] = 0;
+            } else {
+                const Float4 unit = Float4{n[0], n[1], n[2], 0} / Float4{len, len, len, len};
+                f.normal[0] = unit[0];
+                f.normal[1] = unit[1];
+                f.normal[2] = unit[2];
+                for (int c = 0; c < f.corner_count; c++) {
+                    Vertex& v = verts[corners[c].vertex];
+                    v.normal[0] += f.normal[0];
+                    v.normal[1] += f.normal[1];
+                    v.normal[2] += f.normal[2];
+                    v.weight += 1;
+                }
+            }
+            if (!tangents || f.corner_count != 3) continue;
+            const FaceCorner& a = corners[0];
+            const FaceCorner& b = corners[1];
+            const FaceCorner& c = corners[2];
+            float du1 = b.u - a.u, dv1 = b.v - a.v;
+            float du2 = c.u - a.u, dv2 = c.v - a.v;
+            float det = du1 * dv2 - du2 * dv1;
+            // A degenerate mapping gives no tangent: the vertices keep what they hold.
+            if (!(std::fabs(det) > 1e-5f)) continue;
+            // t = (e1 dv2 - e2 dv1) / det, b = (e2 du1 - e1 du2) / det.
+            const Float4 d = {det, det, det, det};
+            const Float4 q1 = Float4{e1[0] * dv2 - e2[0] * dv1, e1[1] * dv2 - e2[1] * dv1,
+                                     e1[2] * dv2 - e2[2] * dv1, e2[0] * du1 - e1[0] * du2} / d;
+            const Float4 q2 = Float4{e2[1] * du1 - e1[1] * du2, e2[2] * du1 - e1[2] * du2, 0, 0} / d;
+            const float t[3] = {q1[0], q1[1], q1[2]};
+            const float bn[3] = {q1[3], q2[0], q2[1]};
+            for (const FaceCorner* corner : {&a, &b, &c}) {
+                Vertex& v = verts[corner->vertex];
+                std::memcpy(v.tangent, t, sizeof t);
+                std::memcpy(v.binormal, bn, sizeof bn);
+                written[corner->vertex] = 1;
+            }
+        }
+    }
+
+    for (size_t i = 0; i < nverts; i++) {
+        Vertex& v = verts[i];
+        if (v.weight != 0) {
+            v.weight = 1.0f / v.weight;
+            v.normal[0] *= v.weight;
+            v.normal[1] *= v.weight;
+            v.normal[2] *= v.weight;
+            if (!written || !written[i]) {
+                std::memset(v.tangent, 0, sizeof v.tangent);
+                std::memset(v.binormal, 0, sizeof v.binormal);
+            }
+        }
+        if (tangents) {
+            normalize_if_nonzero(v.tangent);
+            normalize_if_nonzero(v.binormal);
+        }
+    }
+    return transparent;
+}
+
+// Moves the `t` transparent faces of the face array into their own array.
+void split_object(SceneObject& obj, size_t t) {
+    // The transparent faces are copied out, the opaque ones close up in place.
+    SceneArray<Face> transparent(obj.faces.get_allocator());
+    transparent.reserve(t);
+    size_t kept = 0;
+    for (const Face& f : obj.faces) {
+        if (is_transparent(f))
+            transparent.push_back(f);
+        else
+            obj.faces[kept++] = f;
+    }
+    obj.faces.resize(kept);
+    obj.transparent_faces = std::move(transparent);
+}
+
 }  // namespace
 
 void scene_compute_normals(Scene& scene) {
-    for (SceneObject& obj : scene.objects) compute_object(obj);
+    for (SceneObject& obj : scene.objects) compute_object(obj, false);
 }
 
 void scene_split_transparent(Scene& scene) {
@@ -124,18 +174,7 @@ void scene_split_transparent(Scene& scene) {
         size_t t = 0;
         for (const Face& f : obj.faces) t += is_transparent(f);
         if (t == 0) continue;
-        // The transparent faces are copied out, the opaque ones close up in place.
-        SceneArray<Face> transparent(obj.faces.get_allocator());
-        transparent.reserve(t);
-        size_t kept = 0;
-        for (const Face& f : obj.faces) {
-            if (is_transparent(f))
-                transparent.push_back(f);
-            else
-                obj.faces[kept++] = f;
-        }
-        obj.faces.resize(kept);
-        obj.transparent_faces = std::move(transparent);
+        split_object(obj, t);
         split++;
     }
     scene.transparent_object_count = split;
@@ -188,9 +227,16 @@ std::unique_ptr<Scene> scene_read(const uint8_t* data, size_t size) {
 
 std::unique_ptr<Scene> scene_from_bytes(const uint8_t* data, size_t size) {
     std::unique_ptr<Scene> scene = scene_read(data, size);
-    if (scene) {
-        scene_compute_normals(*scene);
-        scene_split_transparent(*scene);
+    if (!scene) return nullptr;
+    // scene_compute_normals then scene_split_transparent, with the transparent
+    // faces counted on the way through the faces.
+    int split = 0;
+    for (SceneObject& obj : scene->objects) {
+        const size_t t = compute_object(obj, true);
+        if (t == 0) continue;
+        split_object(obj, t);
+        split++;
     }
+    scene->transparent_object_count = split;
     return scene;
 }
