@@ -3,8 +3,6 @@
 // current-program cache.
 #include <GL/glew.h>
 
-#include <zzip/zzip.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -27,31 +25,14 @@ void claim(ShaderSlot& s) {
 
 // Reads a whole data file of at most SHADER_SOURCE_MAX bytes.
 bool read_source(const char* path, std::string& out) {
-    out.clear();
-    ZZIP_FILE* f = data_file_open(path);
-    if (!f) {
+    bool too_large = false;
+    if (data_file_read(path, out, static_cast<size_t>(SHADER_SOURCE_MAX), &too_large)) return true;
+    if (too_large) {
+        log_error("glslshad_load: Shader file '%s' is too large (limited to %ld bytes)", path, SHADER_SOURCE_MAX);
+    } else {
         log_error("glslshad_load: Cannot read shader file '%s'", path);
-        return false;
     }
-    char buf[16384];
-    zzip_ssize_t n;
-    while ((n = zzip_read(f, buf, sizeof buf)) > 0) {
-        if (static_cast<long>(out.size()) + n > SHADER_SOURCE_MAX) {
-            zzip_close(f);
-            out.clear();
-            log_error("glslshad_load: Shader file '%s' is too large (limited to %ld bytes)", path,
-                      SHADER_SOURCE_MAX);
-            return false;
-        }
-        out.append(buf, static_cast<size_t>(n));
-    }
-    zzip_close(f);
-    if (n < 0) {
-        out.clear();
-        log_error("glslshad_load: Cannot read shader file '%s'", path);
-        return false;
-    }
-    return true;
+    return false;
 }
 
 std::string info_log(GLhandleARB object) {
