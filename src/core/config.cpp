@@ -61,6 +61,7 @@ const ConfigKey config_keys[CONFIG_KEY_COUNT] = {
     {"slave_address", CONFIG_STRING, &cfg.slave_address},
     {"slave_port", CONFIG_INT, &cfg.slave_port},
     {"texture_compression", CONFIG_INT, &cfg.texture_compression},
+    {"watch", CONFIG_INT, &cfg.watch},
 };
 
 int config_key_find(const char* name) {

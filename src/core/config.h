@@ -21,7 +21,7 @@ struct ConfigKey {
     void* variable;    // int*, float* or std::string*
 };
 
-constexpr int CONFIG_KEY_COUNT = 33;
+constexpr int CONFIG_KEY_COUNT = 34;
 extern const ConfigKey config_keys[CONFIG_KEY_COUNT];
 
 // The values scripts set. Names are the script keys.
@@ -59,6 +59,7 @@ struct Config {
     std::string slave_address = "127.0.0.1";  // the listener's address; "0.0.0.0": every network
     int slave_port = 28000;
     int texture_compression = 1;  // upload pictures compressed when the driver can
+    int watch = 0;  // 1: files saved below the data folder are reloaded while the demo plays
 };
 extern Config cfg;
 

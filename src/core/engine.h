@@ -32,6 +32,15 @@ int vantor_main(int argc, char** argv);
 // ===========================================================================
 
 void loader_run();
+// A section's load hook with the texture slots it takes recorded as the
+// section's, so that deleting it gives them back.
+void section_load_owned(Section* s);
+// Makes a section added while the engine runs playable, as the loader does:
+// its spline files, its type's preload hook, its load hook (owned).
+void section_make_ready(Section* s);
+// Frees a section already unlinked from every list: the texture slots no other
+// section holds, its state, the section.
+void section_destroy(Section* s);
 void main_loop();
 void demo_frame();
 void frame_render();

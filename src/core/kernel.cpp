@@ -75,6 +75,7 @@ void kernel_init() {
     cfg.slave = 0;
     cfg.slave_address = "127.0.0.1";
     cfg.slave_port = 28000;
+    cfg.watch = 0;
     section_list_clear();
     log_trace("dkernel: variables inited to default state.\n");
     video_defaults();

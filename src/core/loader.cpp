@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/core.h"
+#include "gfx/gfx.h"
 #include "spline/spline.h"
 
 namespace {
@@ -47,6 +48,25 @@ int placeholder_types_report() {
     return count;
 }
 
+void section_load_owned(Section* s) {
+    const void* owner = tex_owner_set(s);
+    section_call(s, HOOK_LOAD);
+    tex_owner_set(owner);
+}
+
+void section_make_ready(Section* s) {
+    section_load_splines(s);
+    section_call(s, HOOK_PRELOAD);
+    section_load_owned(s);
+}
+
+void section_destroy(Section* s) {
+    if (!s) return;
+    if (current_section == s) current_section = nullptr;
+    tex_release_owner(s);
+    delete s;
+}
+
 bool section_in_played_window(const Section& s) {
     if (cfg.slave == 1) return true;
     return (cfg.demo_end > s.start || cfg.demo_end == 0) && cfg.demo_start < s.end;
@@ -66,7 +86,7 @@ void loader_run() {
     load_preload_total = load_section_total = load_done = 0;
     if (loading) {
         section_call(loading, HOOK_PRELOAD);
-        section_call(loading, HOOK_LOAD);
+        section_load_owned(loading);
         section_call(loading, HOOK_INIT);
         section_call(loading, HOOK_EXEC);
     }
@@ -99,7 +119,7 @@ void loader_run() {
     log_raw("loading: %d sections to be loaded\n", load_section_total);
 
     for (Section* s = ready_queue; s; s = s->queue_next) {
-        section_call(s, HOOK_LOAD);
+        section_load_owned(s);
         load_done++;
         loading_step(loading);
     }

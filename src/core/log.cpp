@@ -14,6 +14,7 @@ namespace {
 
 LogSinks sinks;
 void (*engine_shutdown_sink)() = nullptr;
+LogErrorTrap error_trap = nullptr;
 
 void default_write(LogStream stream, const char* text) {
     FILE* f = stream == LOG_STDERR ? stderr : stdout;
@@ -47,6 +48,11 @@ void print_line(LogStream stream, const char* line_format, const char* message) 
 }
 
 void error_message(const char* message) {
+    if (error_trap) {
+        print_line(LOG_STDERR, "Error: %s\n", message);
+        error_trap(message);
+        return;
+    }
     if (!cfg.debug) {
         if (sinks.shutdown) {
             sinks.shutdown();
@@ -67,6 +73,17 @@ void error_message(const char* message) {
 }  // namespace
 
 void log_set_sinks(const LogSinks& s) { sinks = s; }
+
+LogErrorTrap log_set_error_trap(LogErrorTrap trap) {
+    LogErrorTrap old = error_trap;
+    error_trap = trap;
+    return old;
+}
+
+void log_report(const char* format, ...) {
+    FORMAT_MESSAGE(msg, format);
+    print_line(LOG_STDERR, "%s\n", msg.text);
+}
 
 void log_set_engine_shutdown(void (*shutdown)()) { engine_shutdown_sink = shutdown; }
 

@@ -39,6 +39,16 @@ struct LogSinks {
 };
 // Replaces the sinks (tests capture lines this way); pass {} to restore the defaults.
 void log_set_sinks(const LogSinks& sinks);
+// Errors that must not end the demo (a file saved while it plays): while a
+// trap is set, log_error prints its line on standard error in every mode,
+// hands the message to the trap and returns as it does in debug mode; the
+// caller carries on. log_set_error_trap returns the trap it replaces, so
+// that a narrower one can be set for a while and the wider one put back.
+using LogErrorTrap = void (*)(const char* message);
+LogErrorTrap log_set_error_trap(LogErrorTrap trap);
+// Printed in every mode on standard error as "%s\n": what the engine did on
+// the user's behalf that the user must hear about (reloads, their failures).
+void log_report(const char* format, ...) VANTOR_PRINTF(1, 2);
 // The default shutdown sink. The engine registers its own shutdown here, so
 // that this bottom layer never calls up into it.
 void log_set_engine_shutdown(void (*shutdown)());

@@ -6,6 +6,7 @@
 #include "core/core.h"
 #include "gfx/gfx.h"
 #include "scene3d/camera.h"
+#include "scene3d/particles.h"
 #include "sound/sound.h"
 
 namespace {
@@ -36,6 +37,7 @@ void timeline_reset() {
     fps_frames = 0;
     record_anchored = false;
     quit_requested = false;
+    rand_mwc_seed(0, 0);
 }
 
 void clock_reset() { last_tick = clock_now(); }

@@ -124,9 +124,17 @@ struct Texture {
     uint32_t env_mode = 0;       // GL_REPLACE or GL_MODULATE
     uint32_t keep_pixels = 0;    // tex_upload leaves `pixels` in place
     uint32_t is_buffer = 0;      // never uploaded compressed
+    // Who holds the slot: the sections whose load hooks took or shared it
+    // (tex_owner_set). A slot taken with no owner set is the engine's
+    // (`pinned`) and is never freed.
+    std::vector<const void*> owners;
+    bool pinned = false;
 };
 
-// The slot table: slots are handed out in order and live for the whole run.
+// The slot table. Slots are handed out lowest free first; a slot lives until
+// the process ends unless every section holding it is deleted
+// (tex_release_owner), which frees it for the next tex_new. `count` is one
+// past the highest slot ever handed out; freed slots below it are null.
 struct TextureSlots {
     Texture* slots[TEX_SLOT_MAX] = {};
     int count = 0;
@@ -158,6 +166,16 @@ void tex_upload(int slot, int share);
 void tex_bind(int slot);
 // Forget the cache: the next tex_bind issues both calls.
 void tex_reset_binding();
+// The owner recorded for the slots handed out or shared from now on (a
+// section, around its load hook); null: the engine's own, never freed.
+// Returns the owner it replaces.
+const void* tex_owner_set(const void* owner);
+// Drops `owner` from every slot; a slot left with no owner (and not the
+// engine's) is freed: its GL texture, pixels and record. Returns the number
+// of slots freed.
+int tex_release_owner(const void* owner);
+// Slots in use now.
+int tex_slots_used();
 // Sum of the memory estimates of all slots, bytes.
 int tex_memory();
 
@@ -238,7 +256,10 @@ void section_blend_end(const Section& s, bool use_blend, bool use_alpha);
 // difference ends the run with GL_GUARD_EXIT_CODE after one line on standard
 // error, "GL state guard: section type '%s', hook %s: %s". Installed when the
 // build has it and the environment sets VANTOR_GL_GUARD=1; returns whether it
-// was installed. Needs the GL context.
+// was installed. Needs the GL context. With the guard on and the environment
+// variable VANTOR_HOOK_TALLY naming a file, the process writes that file when
+// it exits: one line "TYPE COUNT" per section type whose init or exec hook
+// ran, with the number of those calls, in type-table order.
 constexpr int GL_GUARD_EXIT_CODE = 70;
 bool gl_state_guard_install();
 

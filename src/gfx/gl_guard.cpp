@@ -4,7 +4,10 @@
 // the state before each hook and compares it after, and ends the run naming
 // the type, the hook and every difference. Compiled in unless VANTOR_GL_GUARD
 // is 0 (release builds); switched on by the environment variable
-// VANTOR_GL_GUARD=1 (the GL tests set it for every run).
+// VANTOR_GL_GUARD=1 (the GL tests set it for every run). While it is on, the
+// guard can also tally the init and exec hooks that ran, per type, into the
+// file that VANTOR_HOOK_TALLY names (written at exit), so a test can tell
+// which types of a production really played.
 #include "gfx/gfx_internal.h"  // first: GLEW before any GL header
 
 #include "gfx/gl_guard.h"
@@ -125,6 +128,20 @@ GlSnapshot take() {
 // hooks inside its own).
 std::vector<GlSnapshot> stack;
 
+// Init and exec hooks run per type, and the file they are written to at exit
+// (none: no tally).
+long play_tally[SECTION_TYPE_COUNT];
+std::string tally_path;
+
+void tally_write() {
+    FILE* f = fopen(tally_path.c_str(), "w");
+    if (!f) return;
+    for (int t = 0; t < SECTION_TYPE_COUNT; t++) {
+        if (play_tally[t] > 0) fprintf(f, "%s %ld\n", SECTION_TYPE_NAMES[t], play_tally[t]);
+    }
+    fclose(f);
+}
+
 void guard_before(const Section*, int, HookKind) { stack.push_back(take()); }
 
 void guard_after(const Section*, int type, HookKind kind) {
@@ -133,7 +150,11 @@ void guard_after(const Section*, int type, HookKind kind) {
     stack.pop_back();
     const unsigned leaves = type >= 0 && type < SECTION_TYPE_COUNT ? section_types[type].leaves : LEAVES_NOTHING;
     const std::string differences = gl_snapshot_compare(before, take(), leaves);
-    if (differences.empty()) return;
+    if (differences.empty()) {
+        const bool plays = kind == HOOK_INIT || kind == HOOK_EXEC;
+        if (plays && type >= 0 && type < SECTION_TYPE_COUNT) play_tally[type]++;
+        return;
+    }
     const char* name = type >= 0 && type < SECTION_TYPE_COUNT ? SECTION_TYPE_NAMES[type] : "unknown";
     fprintf(stderr, "GL state guard: section type '%s', hook %s: %s\n", name, hook_kind_name(kind),
             differences.c_str());
@@ -150,6 +171,11 @@ bool gl_state_guard_install() {
     stack.clear();
     section_hook_observer.before = guard_before;
     section_hook_observer.after = guard_after;
+    const char* tally = getenv("VANTOR_HOOK_TALLY");
+    if (tally && *tally && tally_path.empty()) {
+        tally_path = tally;
+        atexit(tally_write);
+    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <GL/glu.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,6 +23,15 @@ struct BindCache {
     uint32_t env_mode = 0xFFFFFFFFu;
 };
 BindCache bind_cache;
+const void* tex_owner = nullptr;  // tex_owner_set
+
+void claim(Texture& t) {
+    if (!tex_owner) {
+        t.pinned = true;
+    } else if (std::find(t.owners.begin(), t.owners.end(), tex_owner) == t.owners.end()) {
+        t.owners.push_back(tex_owner);
+    }
+}
 
 const char* gl_error_text(GLenum error) {
     return reinterpret_cast<const char*>(gluErrorString(error));
@@ -45,14 +55,54 @@ Texture* tex_get(int slot) {
 }
 
 int tex_new() {
-    if (texture_slots.count >= TEX_SLOT_MAX) {
+    int slot = 0;
+    while (slot < texture_slots.count && texture_slots.slots[slot]) slot++;
+    if (slot >= TEX_SLOT_MAX) {
         log_error("Too many textures (limited to %d)", TEX_SLOT_MAX);
         return -1;
     }
-    const int slot = texture_slots.count++;
+    if (slot == texture_slots.count) texture_slots.count++;
     texture_slots.slots[slot] = new Texture();
+    claim(*texture_slots.slots[slot]);
     tex_set_flags(slot, 0);
     return slot;
+}
+
+const void* tex_owner_set(const void* owner) {
+    const void* old = tex_owner;
+    tex_owner = owner;
+    return old;
+}
+
+int tex_release_owner(const void* owner) {
+    if (!owner) return 0;
+    int freed = 0;
+    for (int i = 0; i < texture_slots.count; ++i) {
+        Texture* t = texture_slots.slots[i];
+        if (!t) continue;
+        auto it = std::find(t->owners.begin(), t->owners.end(), owner);
+        if (it == t->owners.end()) continue;
+        t->owners.erase(it);
+        if (!t->owners.empty() || t->pinned) continue;
+        if (t->gl_name != 0xFFFFFFFFu && SDL_GL_GetCurrentContext()) {
+            const GLuint name = t->gl_name;
+            glDeleteTextures(1, &name);
+        }
+        release_pixels(*t);
+        delete t;
+        texture_slots.slots[i] = nullptr;
+        freed++;
+    }
+    while (texture_slots.count > 0 && !texture_slots.slots[texture_slots.count - 1]) texture_slots.count--;
+    // A freed GL name may come back for another picture: forget the binding.
+    if (freed) tex_reset_binding();
+    return freed;
+}
+
+int tex_slots_used() {
+    int used = 0;
+    for (int i = 0; i < texture_slots.count; ++i) used += texture_slots.slots[i] ? 1 : 0;
+    return used;
 }
 
 int tex_new_buffer(int width, int height, uint32_t format, int components) {
@@ -93,8 +143,11 @@ int tex_load(const char* path, int share) {
     if (!path) path = "";
     if (share == 1 && play_state == PLAY_LOADING) {
         for (int i = 0; i < texture_slots.count; ++i) {
-            const Texture* t = texture_slots.slots[i];
-            if (!t->is_buffer && strcasecmp(t->name.c_str(), path) == 0) return i;
+            Texture* t = texture_slots.slots[i];
+            if (t && !t->is_buffer && strcasecmp(t->name.c_str(), path) == 0) {
+                claim(*t);
+                return i;
+            }
         }
     }
 
@@ -253,6 +306,8 @@ void tex_reset_binding() {
 
 int tex_memory() {
     int64_t total = 0;
-    for (int i = 0; i < texture_slots.count; ++i) total += texture_slots.slots[i]->memory;
+    for (int i = 0; i < texture_slots.count; ++i) {
+        if (texture_slots.slots[i]) total += texture_slots.slots[i]->memory;
+    }
     return total > INT32_MAX ? INT32_MAX : static_cast<int>(total);
 }

@@ -39,10 +39,7 @@ int section_new(const std::string& text) {
     for (Section* s = section_list; s && s != before; s = s->next) created.push_back(s);
     if (created.empty()) return 0;
     for (auto it = created.rbegin(); it != created.rend(); ++it) {
-        Section* s = *it;
-        section_load_splines(s);
-        section_call(s, HOOK_PRELOAD);
-        section_call(s, HOOK_LOAD);
+        section_make_ready(*it);
     }
     timeline_rebuild();
     return static_cast<int>(created.size());
@@ -53,8 +50,7 @@ bool section_delete(const std::string& id) {
     if (!s) return false;
     section_list_remove(s);
     timeline_rebuild();  // still on the run list: gets its end hook
-    if (current_section == s) current_section = nullptr;
-    delete s;
+    section_destroy(s);  // and gives back the texture slots only it held
     return true;
 }
 

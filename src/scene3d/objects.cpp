@@ -67,3 +67,18 @@ void billboard_particles_draw(const BillboardParticles& set) {
     glDepthMask(GL_TRUE);
     glColor4f(1, 1, 1, 1);
 }
+
+std::vector<uint8_t> texture_rgb(const Texture& t) {
+    std::vector<uint8_t> out;
+    if (!t.pixels || t.width <= 0 || t.height <= 0 || t.components < 3) return out;
+    const bool bgr = t.format == GL_BGR_EXT || t.format == GL_BGRA_EXT;
+    const size_t count = static_cast<size_t>(t.width) * t.height;
+    out.resize(count * 3);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = t.pixels + i * t.components;
+        out[i * 3 + 0] = bgr ? p[2] : p[0];
+        out[i * 3 + 1] = p[1];
+        out[i * 3 + 2] = bgr ? p[0] : p[2];
+    }
+    return out;
+}

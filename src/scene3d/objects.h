@@ -4,6 +4,7 @@
 // billboard_particles_draw issue GL calls (objects.cpp).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,3 +103,10 @@ void billboard_particles_update(float dt, BillboardParticles& set);
 // writes off while drawing. A texture index outside the set draws untextured.
 // Leaves the current colour white.
 void billboard_particles_draw(const BillboardParticles& set);
+
+// The kept pixels of a texture as three bytes a pixel (red, green, blue),
+// rows first to last, whatever layout the texture manager holds (alpha is
+// dropped); empty when the pixels are gone (a slot shared with a section
+// that did not keep them).
+struct Texture;
+std::vector<uint8_t> texture_rgb(const Texture& t);

@@ -20,24 +20,6 @@ struct PaintexState : TypeState {
     std::vector<uint8_t> rgb;  // the picture, rows first to last, three bytes a pixel
 };
 
-// The kept pixels of a slot as RGB, whatever layout the texture manager
-// holds; empty when the pixels are gone (a slot shared with a section that
-// did not keep them).
-std::vector<uint8_t> picture_rgb(const Texture& t) {
-    std::vector<uint8_t> out;
-    if (!t.pixels || t.width <= 0 || t.height <= 0 || t.components < 3) return out;
-    const bool bgr = t.format == GL_BGR_EXT || t.format == GL_BGRA_EXT;
-    const size_t count = static_cast<size_t>(t.width) * t.height;
-    out.resize(count * 3);
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* p = t.pixels + i * t.components;
-        out[i * 3 + 0] = bgr ? p[2] : p[0];
-        out[i * 3 + 1] = p[1];
-        out[i * 3 + 2] = bgr ? p[0] : p[2];
-    }
-    return out;
-}
-
 }  // namespace
 
 void paintex_load() {
@@ -55,7 +37,7 @@ void paintex_load() {
     const Texture* t = tex_get(st->picture);
     st->width = t->width;
     st->height = t->height;
-    st->rgb = picture_rgb(*t);
+    st->rgb = texture_rgb(*t);
     st->brush = billboard_particles_new(st->height, s.params[0]);
     const int brush = tex_load(s.strings[1].c_str(), 1);
     tex_set_flags(brush, TEX_LINEAR | TEX_MODULATE);

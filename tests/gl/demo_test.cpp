@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "demo_util.h"
 #include "harness/harness.h"
 
 namespace {
@@ -18,18 +19,10 @@ namespace {
 using harness::Image;
 using harness::Production;
 using harness::Rgba;
+using demo_util::expected_frame_count;
 
 constexpr float RECORD_FPS = 5.0f;  // frames per second of the recording
 constexpr float DEMO_END = 64.0f;   // the production's demo_end
-
-// The frames the engine renders between demo_start and demo_end while
-// recording: frame k shows start + k / fps (computed in double, kept as a
-// float), and the first frame past demo_end ends the run.
-int expected_frame_count(float start, float end, float fps) {
-    int frames = 0;
-    while (!(end < static_cast<float>(static_cast<double>(start) + static_cast<double>(frames) / fps))) frames++;
-    return frames;
-}
 
 size_t frame_at(float seconds) { return static_cast<size_t>(seconds * RECORD_FPS + 0.5f); }
 

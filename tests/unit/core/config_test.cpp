@@ -12,7 +12,7 @@ TEST(Config, KeysInOrderWithTheirTypesAndDefaults) {
         "loop", "sound", "bpm", "bench", "demo_start", "demo_end", "slave", "gl_fullscreen", "gl_panoramic",
         "gl_info", "gl_width", "gl_height", "gl_bpp", "gl_zbuffer", "gl_stencil", "gl_accum",
         "gl_multisampling", "gl_rttWidth", "gl_rttHeight", "gl_lowquality", "gl_gamma", "texture_detail",
-        "slave_address", "slave_port", "texture_compression"};
+        "slave_address", "slave_port", "texture_compression", "watch"};
     for (int i = 0; i < CONFIG_KEY_COUNT; i++) EXPECT_STREQ(config_keys[i].name, names[i]);
 
     Config defaults;
@@ -33,6 +33,8 @@ TEST(Config, KeysInOrderWithTheirTypesAndDefaults) {
     EXPECT_EQ(defaults.slave_address, "127.0.0.1");
     EXPECT_EQ(defaults.slave_port, 28000);
     EXPECT_EQ(defaults.texture_compression, 1);
+    EXPECT_EQ(defaults.watch, 0);
+    EXPECT_EQ(config_keys[33].type, CONFIG_INT);
     EXPECT_EQ(config_keys[0].type, CONFIG_STRING);
     EXPECT_EQ(config_keys[6].type, CONFIG_FLOAT);
     EXPECT_EQ(config_keys[28].type, CONFIG_FLOAT);

@@ -68,3 +68,40 @@ TEST_F(LogTest, LongMessagesAreCutAt1023Characters) {
     EXPECT_EQ(capture.err.size(), std::string("Error: \n").size() + 1023);
     current_section = nullptr;
 }
+
+namespace {
+std::vector<std::string> trapped;
+void trap_message(const char* message) { trapped.push_back(message); }
+void other_trap(const char*) {}
+}  // namespace
+
+TEST_F(LogTest, ATrappedErrorPrintsInEveryModeReachesTheTrapAndDoesNotEndTheProcess) {
+    trapped.clear();
+    for (int debug : {0, 1}) {
+        cfg.debug = debug;
+        capture.err.clear();
+        EXPECT_EQ(log_set_error_trap(trap_message), nullptr);
+        script_error("Unknown variable", "./a.dsq", 3);
+        EXPECT_EQ(capture.err, "Error: Unknown variable (file './a.dsq', line 3)\n");
+        EXPECT_EQ(log_set_error_trap(nullptr), trap_message);
+    }
+    EXPECT_EQ(capture.shutdown_count, 0);
+    EXPECT_EQ(capture.fatal_count, 0);
+    ASSERT_EQ(trapped.size(), 2u);
+    EXPECT_EQ(trapped[1], "Unknown variable (file './a.dsq', line 3)");
+    // A narrower trap hands the wider one back.
+    log_set_error_trap(trap_message);
+    EXPECT_EQ(log_set_error_trap(other_trap), trap_message);
+    EXPECT_EQ(log_set_error_trap(trap_message), other_trap);
+    log_set_error_trap(nullptr);
+    // Without a trap the error is fatal again outside debug mode.
+    cfg.debug = 0;
+    log_error("late");
+    EXPECT_EQ(capture.fatal_count, 1);
+}
+
+TEST_F(LogTest, ReportsPrintInEveryMode) {
+    log_report("Reload: '%s'", "./a.dsq");
+    EXPECT_EQ(capture.err, "Reload: './a.dsq'\n");
+    EXPECT_EQ(capture.out, "");
+}

@@ -118,6 +118,52 @@ TEST_F(TextureLoad, SharingIgnoresCaseOnlyWhileLoading) {
     EXPECT_NE(fresh, a);
 }
 
+// Sections deleted while the demo runs give their slots back: a slot is
+// freed when the last section holding it goes, never while another holds it,
+// never when the engine took it; freed numbers are handed out again.
+TEST_F(TextureLoad, SlotsOfDeletedSectionsAreRecycledAndSharedOnesKept) {
+    int a_section = 0, b_section = 0;  // stand-ins for two sections
+    sh("cp data/pics/Particle.tga data/pics/own.tga");
+    const int engine = tex_load("data/pics/Particle.tga", 1);  // no owner: the engine's
+    ASSERT_GE(engine, 0);
+    EXPECT_EQ(tex_owner_set(&a_section), nullptr);
+    const int shared = tex_load("data/pics/flare1.tga", 1);
+    const int own_a = tex_load("data/pics/own.tga", 1);
+    ASSERT_GE(own_a, 0) << captured;
+    const int again = tex_load("data/pics/Particle.tga", 1);  // shares the engine's
+    tex_owner_set(&b_section);
+    EXPECT_EQ(tex_load("DATA/PICS/FLARE1.TGA", 1), shared);
+    EXPECT_EQ(tex_owner_set(nullptr), &b_section);
+    EXPECT_EQ(again, engine);
+    const int used = tex_slots_used();
+
+    EXPECT_EQ(tex_release_owner(&a_section), 1);  // only own.tga: flare1 is b's too
+    EXPECT_EQ(tex_get(own_a), nullptr);
+    ASSERT_NE(tex_get(shared), nullptr);
+    EXPECT_NE(tex_get(engine), nullptr);
+    EXPECT_EQ(tex_slots_used(), used - 1);
+    EXPECT_EQ(tex_release_owner(&b_section), 1);
+    EXPECT_EQ(tex_get(shared), nullptr);
+    EXPECT_NE(tex_get(engine), nullptr) << "the engine's slots stay";
+    EXPECT_EQ(tex_release_owner(&a_section), 0);
+
+    // The lowest free number comes back first.
+    const int low = shared < own_a ? shared : own_a;
+    EXPECT_EQ(tex_new(), low);
+
+    // A section re-created 1,000 times while playing never runs out of slots.
+    play_state = PLAY_PLAYING;
+    captured.clear();
+    for (int i = 0; i < 1000; i++) {
+        tex_owner_set(&a_section);
+        ASSERT_GE(tex_load("data/pics/Particle.tga", 1), 0) << i << ": " << captured;
+        tex_owner_set(nullptr);
+        ASSERT_EQ(tex_release_owner(&a_section), 1);
+    }
+    EXPECT_EQ(captured, "");
+    EXPECT_LE(texture_slots.count, used + 1);
+}
+
 TEST_F(TextureLoad, DetailReduction) {
     cfg.texture_detail = 2;  // 512
     const int big = tex_load("data/pics/terrain-texture.jpg", 0);
