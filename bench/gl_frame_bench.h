@@ -45,6 +45,8 @@ inline bool open_window(const char* title, bool accum = false) {
     return ok;
 }
 
+constexpr int WARM_UP_FRAMES = 10;
+
 inline double seconds_of(clockid_t clock) {
     timespec ts{};
     clock_gettime(clock, &ts);
@@ -59,9 +61,14 @@ inline int texture_count() {
 }
 
 // Runs `frame()` once per iteration and ends every frame with glFinish.
+// A few frames first, untimed: the driver compiles its shaders for the state
+// a frame uses on first sight, and sizes its buffers.
 template <class Frame>
 void run_frames(benchmark::State& state, Frame&& frame) {
-    glFinish();
+    for (int i = 0; i < WARM_UP_FRAMES; ++i) {
+        frame();
+        glFinish();
+    }
     const int textures_before = texture_count();
     const double thread_start = seconds_of(CLOCK_THREAD_CPUTIME_ID);
     const double process_start = seconds_of(CLOCK_PROCESS_CPUTIME_ID);

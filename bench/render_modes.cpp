@@ -1,16 +1,13 @@
-// Drawing a 100k-triangle scene in shaded mode at 640x480 (a hidden window;
-// run under xvfb-run): the engine's path, which gathers the faces into vertex
-// arrays, against one GL_POLYGON per face in immediate mode. Both end with
-// glFinish, so a frame's time includes the rasterising.
-#include <GL/glew.h>
-#include <SDL2/SDL.h>
-#include <benchmark/benchmark.h>
-
+// Drawing a 100k-triangle scene at 640x480 (the engine's window; run under
+// xvfb-run) through scene_draw_layers: the engine's array path against its
+// immediate-mode reference (one GL_POLYGON per face), and that reference
+// compiled into a display list once. Every frame ends with glFinish, so its
+// time includes the rasterising; the counters are described in
+// gl_frame_bench.h.
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
+#include "gl_frame_bench.h"
 #include "scene3d/scene3d.h"
 
 namespace {
@@ -56,17 +53,12 @@ std::unique_ptr<Scene> make_sheet() {
 }
 
 struct Context {
-    SDL_Window* window = nullptr;
     std::unique_ptr<Scene> scene;
     MaterialLayer layer;
     bool ok = false;
 
     Context() {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-        window = SDL_CreateWindow("bench", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window || !SDL_GL_CreateContext(window) || glewInit() != GLEW_OK) return;
+        if (!gl_bench::open_window("Vantor render modes benchmark")) return;
         glViewport(0, 0, 640, 480);
         glEnable(GL_DEPTH_TEST);
         glMatrixMode(GL_PROJECTION);
@@ -78,8 +70,20 @@ struct Context {
         const float direction[4] = {0.3f, 0.5f, 1, 0};
         glLightfv(GL_LIGHT0, GL_POSITION, direction);
         scene = make_sheet();
-        layer.mode = RENDER_SHADED;
         for (float& c : layer.color) c = 1;
+        // The first frames of a process run several times slower while the
+        // driver's memory grows (whichever path draws them): drawn here, so
+        // that no benchmark's figures depend on running first.
+        layer.mode = RENDER_SHADED;
+        for (SceneDrawPath path : {SCENE_DRAW_IMMEDIATE, SCENE_DRAW_ARRAYS}) {
+            scene_draw_path_set(path);
+            for (int i = 0; i < 10; ++i) {
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                scene_draw_layers(scene.get(), &layer, 0);
+                glFinish();
+            }
+        }
+        scene_draw_path_set(SCENE_DRAW_ARRAYS);
         ok = true;
     }
 };
@@ -89,66 +93,50 @@ Context& context() {
     return c;
 }
 
-// The same pixels the old way: each face its own polygon, normals per corner.
-void draw_shaded_immediate(const Scene& scene, const MaterialLayer& layer) {
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    const float black[4] = {0, 0, 0, 1};
-    const float colour[4] = {layer.color[0], layer.color[1], layer.color[2], 1};
-    glLightfv(GL_LIGHT0, GL_AMBIENT, black);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, colour);
-    glLightfv(GL_LIGHT0, GL_SPECULAR, colour);
-    glShadeModel(GL_SMOOTH);
-    const Material* last = nullptr;
-    for (const SceneObject& o : scene.objects) {
-        for (const Face& face : o.faces) {
-            if (face.material && face.material != last) {
-                const Material& m = *face.material;
-                const float d[4] = {m.diffuse[0], m.diffuse[1], m.diffuse[2], 1 - m.transparency};
-                glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, d);
-                last = face.material;
-            }
-            glBegin(GL_POLYGON);
-            for (int k = 0; k < face.corner_count; ++k) {
-                const Vertex& v = o.vertices[face.corners[k].vertex];
-                glNormal3fv(v.normal);
-                glVertex3fv(v.pos);
-            }
-            glEnd();
-        }
-    }
-    glShadeModel(GL_FLAT);
-    glDisable(GL_LIGHT0);
-    glDisable(GL_LIGHTING);
-    glEnable(GL_TEXTURE_2D);
-}
-
-void frame(bool arrays) {
+void run(benchmark::State& state, RenderMode mode, SceneDrawPath path, bool display_list = false) {
     Context& c = context();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (arrays) {
-        scene_draw_layers(c.scene.get(), &c.layer, 0);
-    } else {
-        draw_shaded_immediate(*c.scene, c.layer);
-    }
-    glFinish();
-}
-
-void run(benchmark::State& state, bool arrays) {
-    if (!context().ok) {
+    if (!c.ok) {
         state.SkipWithError("no GL context (run under xvfb-run)");
         return;
     }
-    for (auto _ : state) frame(arrays);
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["triangles"] = static_cast<double>(context().scene->objects[0].faces.size());
+    c.layer.mode = mode;
+    scene_draw_path_set(path);
+    GLuint list = 0;
+    if (display_list) {
+        // The layer compiled once, as a display list rebuilt only when the
+        // vertices change would be.
+        list = glGenLists(1);
+        glNewList(list, GL_COMPILE);
+        scene_draw_layers(c.scene.get(), &c.layer, 0);
+        glEndList();
+    }
+    gl_bench::run_frames(state, [&] {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (list)
+            glCallList(list);
+        else
+            scene_draw_layers(c.scene.get(), &c.layer, 0);
+    });
+    if (list) glDeleteLists(list, 1);
+    scene_draw_path_set(SCENE_DRAW_ARRAYS);
+    state.counters["triangles"] = static_cast<double>(c.scene->objects[0].faces.size());
 }
 
-void BM_ShadedArrays(benchmark::State& state) { run(state, true); }
-void BM_ShadedImmediate(benchmark::State& state) { run(state, false); }
+// An empty pass: the frame cleared and nothing drawn.
+void BM_Clear(benchmark::State& state) { run(state, static_cast<RenderMode>(0), SCENE_DRAW_ARRAYS); }
+void BM_ShadedArrays(benchmark::State& state) { run(state, RENDER_SHADED, SCENE_DRAW_ARRAYS); }
+void BM_ShadedImmediate(benchmark::State& state) { run(state, RENDER_SHADED, SCENE_DRAW_IMMEDIATE); }
+void BM_ShadedDisplayList(benchmark::State& state) { run(state, RENDER_SHADED, SCENE_DRAW_IMMEDIATE, true); }
+void BM_FlatArrays(benchmark::State& state) { run(state, RENDER_FLAT, SCENE_DRAW_ARRAYS); }
+void BM_FlatImmediate(benchmark::State& state) { run(state, RENDER_FLAT, SCENE_DRAW_IMMEDIATE); }
+void BM_ColorArrays(benchmark::State& state) { run(state, RENDER_COLOR, SCENE_DRAW_ARRAYS); }
 
 }  // namespace
 
+BENCHMARK(BM_Clear)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShadedArrays)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShadedImmediate)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShadedDisplayList)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FlatArrays)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FlatImmediate)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColorArrays)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -111,7 +111,7 @@ void event_dispatch(const SDL_Event& event) {
             quit_requested = true;
             break;
         default:
-            if (event.type >= SDL_USEREVENT) remote_event(event);
+            if (event.type >= SDL_USEREVENT && !watch_event(event)) remote_event(event);
             break;
     }
 }

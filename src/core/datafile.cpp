@@ -107,26 +107,40 @@ ZZIP_DIR* data_dir_open(const char* path) {
     return zzip_opendir_ext_io(path, 0, archive_endings, nullptr);
 }
 
-bool data_file_read(const char* path, std::string& out) {
+bool data_file_read(const char* path, std::string& out, size_t limit, bool* too_large) {
     out.clear();
+    if (too_large) *too_large = false;
     ZZIP_FILE* f = data_file_open(path);
     if (!f) return false;
     // The whole file in one read when its size is known (plain file or archive
     // member alike); a size that turns out wrong only costs more reads.
     ZZIP_STAT st;
     size_t want = 65536;
-    if (zzip_fstat(f, &st) == 0 && st.st_size > 0) want = static_cast<size_t>(st.st_size) + 1;
+    if (zzip_fstat(f, &st) == 0 && st.st_size > 0) {
+        if (static_cast<size_t>(st.st_size) > limit) {
+            zzip_close(f);
+            if (too_large) *too_large = true;
+            return false;
+        }
+        want = static_cast<size_t>(st.st_size) + 1;
+    }
     out.resize(want);
     zzip_ssize_t n = zzip_read(f, &out[0], static_cast<zzip_size_t>(want));
     out.resize(n > 0 ? static_cast<size_t>(n) : 0);
     // The rest (a size that was wrong) through a small buffer, so that the
-    // usual last read, which finds the end, does not grow the whole string.
+    // usual last read, which finds the end, does not grow the whole string;
+    // no further than just past the limit.
     char more[65536];
-    while (n > 0) {
+    while (n > 0 && out.size() <= limit) {
         n = zzip_read(f, more, sizeof more);
         if (n > 0) out.append(more, static_cast<size_t>(n));
     }
     zzip_close(f);
+    if (out.size() > limit) {
+        out.clear();
+        if (too_large) *too_large = true;
+        return false;
+    }
     return n == 0;
 }
 

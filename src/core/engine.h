@@ -2,6 +2,9 @@
 // demo control and the overlays. The top layer: it may use every other.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "core/config.h"
 #include "core/log.h"
 #include "core/section.h"
@@ -38,14 +41,14 @@ constexpr double LOADING_REDRAW_INTERVAL = 1.0 / 60.0;
 // Whether the loading screen is due at `now` (seconds), last drawn at
 // `last_redraw`; a clock that went back counts as due.
 bool loading_redraw_due(double now, double last_redraw, bool last_step);
-// A section's load hook with the texture slots it takes recorded as the
-// section's, so that deleting it gives them back.
+// A section's load hook with the texture and shader slots it takes recorded
+// as the section's, so that deleting it gives them back.
 void section_load_owned(Section* s);
 // Makes a section added while the engine runs playable, as the loader does:
 // its spline files, its type's preload hook, its load hook (owned).
 void section_make_ready(Section* s);
-// Frees a section already unlinked from every list: the texture slots no other
-// section holds, its state, the section.
+// Frees a section already unlinked from every list: the texture and shader
+// slots no other section holds, its state, the section.
 void section_destroy(Section* s);
 void main_loop();
 void demo_frame();
@@ -85,6 +88,23 @@ bool section_in_played_window(const Section& s);
 // the played sections whose type has no hooks in this build; returns how many
 // types were reported.
 int placeholder_types_report();
+// ===========================================================================
+// Hot reload (watch 1)
+// ===========================================================================
+
+// Starts the folder watcher when `watch` is set (after loading: errors at
+// start-up keep their normal behaviour) and from then on keeps errors from
+// ending the demo. Reports and carries on without watching when it cannot.
+void watch_start();
+void watch_stop();
+// Takes the watcher's event; false for any other event.
+bool watch_event(const SDL_Event& event);
+// Reloads the files saved (paths below the data folder, as "./dir/name").
+void watch_reload(const std::vector<std::string>& paths);
+// The error line drawn at the bottom of the window; empty after a good save.
+const std::string& watch_error_text();
+void watch_overlay_draw();
+
 // Draws the small or full overlay, whichever the fps and timing keys ask for.
 void overlay_draw();
 // Loads the overlay font (after loading, before the first frame).

@@ -13,14 +13,14 @@
 
 namespace {
 
-// Opens a plain file and measures it by seeking to its end; logs and gives
-// null when it cannot be opened or measured. A folder opens too, and seeking
-// in it answers a position that is no size: only regular files are read.
+// Opens a plain file and measures it; logs and gives null when it cannot be
+// opened or is no regular file (a folder opens, and seeking to its end tells
+// a size near LONG_MAX on some file systems).
 FILE* open_measured(const char* path, long& size) {
     FILE* f = fopen(path, "rb");
     size = -1;
-    struct stat info;
-    if (f && fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode) && fseek(f, 0, SEEK_END) == 0) size = ftell(f);
+    struct stat st;
+    if (f && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) size = static_cast<long>(st.st_size);
     if (!f || size < 0) {
         if (f) fclose(f);
         log_error("loadFile: File error: '%s'", path);

@@ -5,6 +5,7 @@
 
 #include <zzip/zzip.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,12 @@
 // the byte count when given.
 char* loadFile(const char* path, long* size = nullptr);
 long file_size(const char* path);
-// Whole data file through zziplib (plain folder or archive). Returns false
-// when it cannot be opened; nothing is logged.
-bool data_file_read(const char* path, std::string& out);
+// Whole data file through zziplib (plain folder or archive), in one read when
+// its size is known. Returns false when it cannot be opened or read, or when
+// it holds more than `limit` bytes (then `too_large` is set when given and the
+// contents are not read); nothing is logged.
+bool data_file_read(const char* path, std::string& out, size_t limit = static_cast<size_t>(-1),
+                    bool* too_large = nullptr);
 bool data_file_exists(const char* path);
 
 // Opens a data file (plain, or inside an archive standing in for a folder);

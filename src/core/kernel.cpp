@@ -122,6 +122,7 @@ void engine_init() {
     loader_run();
     overlay_init();
     if (cfg.record) recording_folder_prepare();
+    watch_start();
     clock_reset();
 }
 
@@ -146,6 +147,7 @@ void engine_shutdown() {
         video_up = false;
     }
     net_close();
+    watch_stop();
     if (cfg.bench && demo_time > 0) {
         bench_score = frame_count / demo_time * 166.66667f;
         printf("Score: %.2f\n", bench_score);

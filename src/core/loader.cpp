@@ -7,6 +7,7 @@
 
 #include "core/core.h"
 #include "gfx/gfx.h"
+#include "shaders/shaders.h"
 #include "spline/spline.h"
 
 namespace {
@@ -71,7 +72,9 @@ int placeholder_types_report() {
 
 void section_load_owned(Section* s) {
     const void* owner = tex_owner_set(s);
+    const void* shader_owner = glslshad_owner_set(s);
     section_call(s, HOOK_LOAD);
+    glslshad_owner_set(shader_owner);
     tex_owner_set(owner);
 }
 
@@ -88,6 +91,7 @@ void section_destroy(Section* s) {
     if (!s) return;
     if (current_section == s) current_section = nullptr;
     tex_release_owner(s);
+    glslshad_release_owner(s);
     delete s;
 }
 

@@ -143,6 +143,47 @@ void section_list_add(Section* s) {
     section_list = s;
 }
 
+void section_list_insert_before(Section* s, Section* at) {
+    if (!at) {
+        section_list_add(s);
+        return;
+    }
+    s->next = at;
+    s->prev = at->prev;
+    if (at->prev) at->prev->next = s; else section_list = s;
+    at->prev = s;
+}
+
+Section* section_copy_definition(const Section& s) {
+    Section* c = new Section();
+    c->id = s.id;
+    c->type = s.type;
+    c->start = s.start;
+    c->end = s.end;
+    c->duration = s.duration;
+    c->layer = s.layer;
+    c->enabled = s.enabled;
+    c->blend_enabled = s.blend_enabled;
+    c->blend_src = s.blend_src;
+    c->blend_dst = s.blend_dst;
+    c->alpha_enabled = s.alpha_enabled;
+    c->alpha_func = s.alpha_func;
+    c->alpha_from = s.alpha_from;
+    c->alpha_to = s.alpha_to;
+    c->param_count = s.param_count;
+    for (int i = 0; i < SECTION_MAX_PARAMS; i++) c->params[i] = s.params[i];
+    c->string_count = s.string_count;
+    for (int i = 0; i < SECTION_MAX_STRINGS; i++) c->strings[i] = s.strings[i];
+    c->spline_count = s.spline_count;
+    for (int i = 0; i < SECTION_MAX_SPLINES; i++) {
+        c->spline_files[i] = s.spline_files[i];
+        c->spline_durations[i] = s.spline_durations[i];
+    }
+    c->script_file = s.script_file;
+    c->script_line = s.script_line;
+    return c;
+}
+
 void section_list_remove(Section* s) {
     if (s->prev) s->prev->next = s->next; else if (section_list == s) section_list = s->next;
     if (s->next) s->next->prev = s->prev;

@@ -187,6 +187,13 @@ void section_hook_run(SectionHook hook, Section* s, int type, HookKind kind);
 // List helpers. section_list_add puts a section at the front of section_list.
 void section_list_add(Section* s);
 void section_list_remove(Section* s);
+// Puts a section into section_list just before `at` (at the front when null).
+void section_list_insert_before(Section* s, Section* at);
+// A new section with what the script declared for `s` (id, type, times,
+// layer, enabled flag, blend, alpha, params, strings, spline files and
+// durations, script file and line) and nothing loaded: no splines, no state.
+// Not linked into any list.
+Section* section_copy_definition(const Section& s);
 void ready_queue_insert(Section* s);  // by start; before the first start >= s.start
 void ready_queue_unlink(Section* s);
 void run_list_insert(Section* s);     // by layer; before the first layer >= s.layer

@@ -151,6 +151,7 @@ void frame_render() {
     // has not moved), so a demo left paused cannot fill the disk.
     if (cfg.record && play_state != PLAY_PAUSED) record_frame();
     if (cfg.fps || cfg.timing) overlay_draw();
+    if (cfg.watch) watch_overlay_draw();
     frame_present();
 }
 

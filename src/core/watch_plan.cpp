@@ -3,6 +3,8 @@
 #include "core/watch_plan.h"
 
 #include <algorithm>
+#include <strings.h>
+
 #include <cctype>
 
 #include "core/section_files.h"
@@ -39,6 +41,18 @@ std::string watch_archive_folder(const std::string& path) {
         }
     }
     return {};
+}
+
+bool watch_key_is_live(const char* key) {
+    static const char* const restart[] = {
+        "demo_name", "record", "sound", "slave", "slave_address", "slave_port", "gl_fullscreen", "gl_panoramic",
+        "gl_info", "gl_width", "gl_height", "gl_bpp", "gl_zbuffer", "gl_stencil", "gl_accum", "gl_multisampling",
+        "gl_rttWidth", "gl_rttHeight", "gl_lowquality", "gl_gamma", "watch",
+    };
+    for (const char* name : restart) {
+        if (strcasecmp(name, key) == 0) return false;
+    }
+    return true;
 }
 
 namespace {

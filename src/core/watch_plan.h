@@ -19,6 +19,11 @@ bool watch_is_script(const std::string& path);
 // "data"), as a path key; empty when the name has no archive ending.
 std::string watch_archive_folder(const std::string& path);
 
+// False for the configuration keys a saved script cannot change while the
+// demo plays (the window, the GL context, recording, sound start-up, the
+// network listener, watching itself): they need a restart.
+bool watch_key_is_live(const char* key);
+
 // What a saved file asks for.
 struct WatchPlan {
     // Script files to read again: the saved script itself (also one that

@@ -16,7 +16,6 @@ struct GlowState : EffectState {
 
 struct HighPassState : EffectState {
     ExpressionHolder expression;
-    std::string text;  // as written, for the evaluation message
     // The formula's results; a name it never assigns reads as 0.
     double* red = nullptr;
     double* green = nullptr;
@@ -92,8 +91,7 @@ void highpass_load() {
     const Section& s = *current_section;
     HighPassState* st = effect_load<HighPassState>(s.string_count == 2, "2 strings needed");
     if (!st->valid) return;
-    st->text = s.strings[0] + s.strings[1];
-    st->expression.text = st->text;
+    st->expression.text = s.strings[0] + s.strings[1];
     expression_compile(&st->expression);
     // Created before the first evaluation so that unassigned results read 0.
     VariableList* vars = st->expression.variables;
@@ -110,10 +108,7 @@ void highpass_exec() {
     glEnable(GL_BLEND);
     ortho_push();
     expression_set_engine_vars(&st->expression);
-    const int code = expr_holder_eval(&st->expression);
-    if (code != EXPR_OK) {
-        section_error("efxHighPassFilter: Expression evaluation Error (%d): %s", code, st->text.c_str());
-    }
+    expression_eval(&st->expression, "efxHighPassFilter: ");
     const float red = st->red ? static_cast<float>(*st->red) : 0.0f;
     const float green = st->green ? static_cast<float>(*st->green) : 0.0f;
     const float blue = st->blue ? static_cast<float>(*st->blue) : 0.0f;

@@ -51,16 +51,21 @@ void efxrendermesh2_exec() {
     distortion_copy_frame();
 
     // A formula that failed to compile was reported at load and is not run;
-    // an evaluation error is reported once a frame, not at every point.
+    // an evaluation error is reported once an activation, not at every point,
+    // and the formulas' loops share the section's budget of the frame.
     if (st->deform.compiled) {
         expression_set_engine_vars(&st->deform.holder);
         double engine[EXPR_ENGINE_VAR_COUNT] = {};
         for (int k = 0; k < EXPR_ENGINE_VAR_COUNT; ++k) {
             if (st->deform.holder.engine_slots[k]) engine[k] = *st->deform.holder.engine_slots[k];
         }
-        const int code = mesh_formula_run(st->deform, engine, st->mesh, RENDER_MESH2_N * RENDER_MESH2_N,
-                                          g.rttCoordU, g.rttCoordV);
-        if (code != EXPR_OK) section_error("efxRenderMesh2: Expression Evaluation Error for deformation (%d)", code);
+        int code;
+        {
+            SectionFormulaBudget budget;
+            code = mesh_formula_run(st->deform, engine, st->mesh, RENDER_MESH2_N * RENDER_MESH2_N, g.rttCoordU,
+                                    g.rttCoordV);
+        }
+        if (expression_error_first(code)) section_error("efxRenderMesh2: Expression Evaluation Error for deformation (%d)", code);
     }
 
     glDisable(GL_DEPTH_TEST);
@@ -75,8 +80,12 @@ void efxrendermesh2_exec() {
 
     if (st->colour_compiled) {
         expression_set_engine_vars(&st->colour);
-        const int code = expr_holder_eval(&st->colour);
-        if (code != EXPR_OK) section_error("efxRenderMesh2: Expression Evaluation Error for RGBA (%d)", code);
+        int code;
+        {
+            SectionFormulaBudget budget;
+            code = expr_holder_eval(&st->colour);
+        }
+        if (expression_error_first(code)) section_error("efxRenderMesh2: Expression Evaluation Error for RGBA (%d)", code);
         for (int k = 0; k < 4; ++k) st->color[k] = *st->colour_out[k];
     }
     glColor4d(st->color[0], st->color[1], st->color[2], st->color[3]);

@@ -273,6 +273,10 @@ void expression_set_engine_vars(ExpressionHolder* holder);
 // "<what>Expression evaluation Error (%d): %s" with the code and the text,
 // once per activation of the section, not once per evaluation.
 int expression_eval(ExpressionHolder* holder, const char* what);
+// For callers that report a failed evaluation in their own words: true for
+// the first failure (code not EXPR_OK) of current_section's activation, as
+// expression_eval reports.
+bool expression_error_first(int code);
 
 struct Section;
 // Charges this thread's evaluations to current_section's loop budget of this

@@ -49,6 +49,16 @@ SectionFormulaBudget::~SectionFormulaBudget() {
     section_->formula_passes = budget_.passes;
 }
 
+bool expression_error_first(int code) {
+    Section* s = current_section;
+    // Reported once per activation: a formula evaluated per vertex or per
+    // particle would otherwise repeat its message thousands of times a frame.
+    // `starts` + 1 keeps a section that never started (0) reportable.
+    if (code == EXPR_OK || !s || s->formula_reported == s->starts + 1) return false;
+    s->formula_reported = s->starts + 1;
+    return true;
+}
+
 int expression_eval(ExpressionHolder* holder, const char* what) {
     Section* s = current_section;
     if (!s) return expr_holder_eval(holder);
@@ -57,11 +67,7 @@ int expression_eval(ExpressionHolder* holder, const char* what) {
         SectionFormulaBudget budget;
         code = expr_holder_eval(holder);
     }
-    // Reported once per activation: a formula evaluated per vertex or per
-    // particle would otherwise repeat its message thousands of times a frame.
-    // `starts` + 1 keeps a section that never started (0) reportable.
-    if (code != EXPR_OK && s->formula_reported != s->starts + 1) {
-        s->formula_reported = s->starts + 1;
+    if (expression_error_first(code)) {
         section_error("%sExpression evaluation Error (%d): %s", what ? what : "", code,
                       holder ? holder->text.c_str() : "");
     }

@@ -282,3 +282,16 @@ void particlematrix2_end();
 // z, alpha at start and end, direction), picture and brush strings.
 void particletex_load();
 void particletex_exec();
+// pathway: five params (particles a second, size, colour r g b), the particle
+// texture, one path spline.
+void pathway_load();
+void pathway_init();
+void pathway_exec();
+// ray: two params (straight flag, segment count), two splines (ten channels;
+// colour).
+void ray_load();
+void ray_exec();
+// macroBox: six params (copies, alpha at start and end, beat flag, source,
+// buffer), one picture.
+void macrobox_load();
+void macrobox_exec();

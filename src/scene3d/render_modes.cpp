@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -19,13 +21,9 @@ namespace {
 
 static_assert(LAYER_CULL_FRONT == GL_FRONT && LAYER_CULL_BACK == GL_BACK, "cull faces are GL values");
 
-// One corner as the arrays take it.
-struct DrawVertex {
-    float pos[3];
-    float normal[3];
-    float uv[2];
-    float light[3];
-};
+// A SceneDrawPath; until set, VANTOR_DRAW_IMMEDIATE=1 in the environment
+// chooses immediate mode, anything else arrays.
+int draw_path = -1;
 
 enum Attributes : unsigned {
     ATTR_NORMAL = 1,  // vertex or face normal
@@ -36,49 +34,104 @@ enum Attributes : unsigned {
 
 enum NormalSource { NORMAL_NONE, NORMAL_VERTEX, NORMAL_FACE };
 
+// What a mode sends with each corner, and where it lies in a corner of the
+// arrays: the position, then the normal, the texture coordinates and the light
+// vector of the modes that send them, nothing else (the driver copies every
+// byte of the arrays).
+struct FaceFormat {
+    NormalSource normals;
+    unsigned attributes;
+
+    int normal_at() const { return 3; }
+    int uv_at() const { return attributes & ATTR_NORMAL ? 6 : 3; }
+    int light_at() const { return uv_at() + (attributes & ATTR_UV ? 2 : 0); }
+    int floats() const { return light_at() + (attributes & ATTR_LIGHT ? 3 : 0); }
+};
+
 // Faces waiting to be drawn; reused from frame to frame.
 struct Batch {
-    std::vector<DrawVertex> vertices;
+    std::vector<float> corners;  // FaceFormat::floats() per corner
     std::vector<GLboolean> edges;
 };
 Batch batch;
 
-void put_corner(const SceneObject& object, const Face& face, int c, NormalSource normals, bool edge) {
+void put_corner(float*& out, const SceneObject& object, const Face& face, int c, FaceFormat format) {
     const FaceCorner& corner = face.corners[c];
     const Vertex& v = object.vertices[corner.vertex];
-    DrawVertex d;
-    for (int k = 0; k < 3; ++k) {
-        d.pos[k] = v.pos[k];
-        d.normal[k] = normals == NORMAL_FACE ? face.normal[k] : v.normal[k];
-        d.light[k] = v.light[k];
+    *out++ = v.pos[0];
+    *out++ = v.pos[1];
+    *out++ = v.pos[2];
+    if (format.attributes & ATTR_NORMAL) {
+        const float* n = format.normals == NORMAL_FACE ? face.normal : v.normal;
+        *out++ = n[0];
+        *out++ = n[1];
+        *out++ = n[2];
     }
-    d.uv[0] = corner.u;
-    d.uv[1] = corner.v;
-    batch.vertices.push_back(d);
-    batch.edges.push_back(edge ? GL_TRUE : GL_FALSE);
+    if (format.attributes & ATTR_UV) {
+        *out++ = corner.u;
+        *out++ = corner.v;
+    }
+    if (format.attributes & ATTR_LIGHT) {
+        *out++ = v.light[0];
+        *out++ = v.light[1];
+        *out++ = v.light[2];
+    }
 }
 
-// A polygon as a fan of triangles from its first corner. The edge flag of a
-// corner marks the edge that starts at it: fan diagonals are not edges.
-void add_face(const SceneObject& object, const Face& face, NormalSource normals) {
+// The reference: the face as one polygon, each corner's values before its position.
+void draw_polygon(const SceneObject& object, const Face& face, FaceFormat format) {
+    glBegin(GL_POLYGON);
+    if (format.normals == NORMAL_FACE) glNormal3fv(face.normal);
+    for (int c = 0; c < face.corner_count; ++c) {
+        const FaceCorner& corner = face.corners[c];
+        const Vertex& v = object.vertices[corner.vertex];
+        if (format.attributes & ATTR_UV) glMultiTexCoord2fARB(GL_TEXTURE0_ARB, corner.u, corner.v);
+        if (format.attributes & ATTR_LIGHT) glMultiTexCoord3fvARB(GL_TEXTURE1_ARB, v.light);
+        if (format.normals == NORMAL_VERTEX) glNormal3fv(v.normal);
+        glVertex3fv(v.pos);
+    }
+    glEnd();
+}
+
+// A polygon as a fan of triangles around its first corner, each triangle's
+// corners in the order GL's own polygon drawing uses (corners i, i + 1, then
+// 0), which makes the rasterised values the same to the last bit. The edge
+// flag of a corner marks the edge that starts at it: fan diagonals are not
+// edges.
+void add_face(const SceneObject& object, const Face& face, FaceFormat format) {
+    if (draw_path == SCENE_DRAW_IMMEDIATE) {
+        draw_polygon(object, face, format);
+        return;
+    }
     const int n = face.corner_count;
+    if (n < 3) return;
+    const size_t start = batch.corners.size();
+    batch.corners.resize(start + static_cast<size_t>(3 * (n - 2) * format.floats()));
+    float* out = batch.corners.data() + start;
+    const bool edges = format.attributes & ATTR_EDGES;
     for (int i = 1; i + 1 < n; ++i) {
-        put_corner(object, face, 0, normals, i == 1);
-        put_corner(object, face, i, normals, true);
-        put_corner(object, face, i + 1, normals, i + 1 == n - 1);
+        put_corner(out, object, face, i, format);
+        put_corner(out, object, face, i + 1, format);
+        put_corner(out, object, face, 0, format);
+        if (edges) {
+            batch.edges.push_back(GL_TRUE);
+            batch.edges.push_back(i + 1 == n - 1 ? GL_TRUE : GL_FALSE);
+            batch.edges.push_back(i == 1 ? GL_TRUE : GL_FALSE);
+        }
     }
 }
 
 // Draws and empties the batch.
-void flush(unsigned attributes) {
-    if (batch.vertices.empty()) return;
-    const GLsizei stride = sizeof(DrawVertex);
-    const DrawVertex* v = batch.vertices.data();
+void flush(FaceFormat format) {
+    if (batch.corners.empty()) return;
+    const unsigned attributes = format.attributes;
+    const GLsizei stride = static_cast<GLsizei>(format.floats() * sizeof(float));
+    const float* v = batch.corners.data();
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, stride, v->pos);
+    glVertexPointer(3, GL_FLOAT, stride, v);
     if (attributes & ATTR_NORMAL) {
         glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, stride, v->normal);
+        glNormalPointer(GL_FLOAT, stride, v + format.normal_at());
     }
     if (attributes & ATTR_EDGES) {
         glEnableClientState(GL_EDGE_FLAG_ARRAY);
@@ -87,14 +140,14 @@ void flush(unsigned attributes) {
     if (attributes & ATTR_LIGHT) {
         glClientActiveTextureARB(GL_TEXTURE1_ARB);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(3, GL_FLOAT, stride, v->light);
+        glTexCoordPointer(3, GL_FLOAT, stride, v + format.light_at());
         glClientActiveTextureARB(GL_TEXTURE0_ARB);
     }
     if (attributes & ATTR_UV) {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, stride, v->uv);
+        glTexCoordPointer(2, GL_FLOAT, stride, v + format.uv_at());
     }
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch.vertices.size()));
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch.corners.size() / format.floats()));
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_EDGE_FLAG_ARRAY);
@@ -104,17 +157,17 @@ void flush(unsigned attributes) {
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glClientActiveTextureARB(GL_TEXTURE0_ARB);
     }
-    batch.vertices.clear();
+    batch.corners.clear();
     batch.edges.clear();
 }
 
 // Every opaque face of every object (or of the textured objects only).
-void draw_faces(const Scene& scene, NormalSource normals, unsigned attributes, bool textured_only) {
+void draw_faces(const Scene& scene, FaceFormat format, bool textured_only) {
     for (const SceneObject& object : scene.objects) {
         if (textured_only && object.texcoord_set_count() == 0) continue;
-        for (const Face& face : object.faces) add_face(object, face, normals);
+        for (const Face& face : object.faces) add_face(object, face, format);
     }
-    flush(attributes);
+    flush(format);
 }
 
 // ---------------------------------------------------------------------------
@@ -144,34 +197,34 @@ void draw_lit(const Scene& scene, const MaterialLayer& layer, bool smooth) {
     glLightfv(GL_LIGHT0, GL_DIFFUSE, colour);
     glLightfv(GL_LIGHT0, GL_SPECULAR, colour);
     glShadeModel(smooth ? GL_SMOOTH : GL_FLAT);
-    const NormalSource normals = smooth ? NORMAL_VERTEX : NORMAL_FACE;
+    const FaceFormat format{smooth ? NORMAL_VERTEX : NORMAL_FACE, ATTR_NORMAL};
 
     const Material* last = nullptr;
     for (const SceneObject& object : scene.objects) {
         for (const Face& face : object.faces) {
             if (face.material && face.material != last) {
-                flush(ATTR_NORMAL);
+                flush(format);
                 apply_material(*face.material);
                 last = face.material;
             }
-            add_face(object, face, normals);
+            add_face(object, face, format);
         }
     }
-    flush(ATTR_NORMAL);
+    flush(format);
     if (scene.transparent_object_count != 0) {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         for (const SceneObject& object : scene.objects) {
             for (const Face& face : object.transparent_faces) {
                 if (face.material && face.material != last) {
-                    flush(ATTR_NORMAL);
+                    flush(format);
                     glColor4f(0, 0, 0, face.material->transparency);
                     apply_material(*face.material);
                     last = face.material;
                 }
-                add_face(object, face, normals);
+                add_face(object, face, format);
             }
         }
-        flush(ATTR_NORMAL);
+        flush(format);
     }
     if (smooth) glShadeModel(GL_FLAT);
     glDisable(GL_LIGHT0);
@@ -203,7 +256,7 @@ void draw_wireframe(const Scene& scene, const MaterialLayer& layer) {
     glDisable(GL_TEXTURE_2D);
     glLineWidth(layer.line_width);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    draw_faces(scene, NORMAL_NONE, ATTR_EDGES, false);
+    draw_faces(scene, {NORMAL_NONE, ATTR_EDGES}, false);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glLineWidth(1);
     glEnable(GL_TEXTURE_2D);
@@ -211,34 +264,31 @@ void draw_wireframe(const Scene& scene, const MaterialLayer& layer) {
 
 void draw_color(const Scene& scene) {
     glDisable(GL_TEXTURE_2D);
-    draw_faces(scene, NORMAL_NONE, 0, false);
+    draw_faces(scene, {NORMAL_NONE, 0}, false);
     glEnable(GL_TEXTURE_2D);
 }
 
 void draw_normals(const Scene& scene, const MaterialLayer& layer) {
     glDisable(GL_TEXTURE_2D);
     glLineWidth(layer.line_width);
-    std::vector<DrawVertex>& v = batch.vertices;  // two entries a line
+    std::vector<float>& v = batch.corners;  // two points a line
     for (const SceneObject& object : scene.objects) {
         for (const Face& face : object.faces) {
             if (face.corner_count < 3) continue;
-            DrawVertex from{}, to{};
+            float from[3] = {0, 0, 0};
             for (int c = 0; c < face.corner_count; ++c) {
                 const Vertex& p = object.vertices[face.corners[c].vertex];
-                for (int k = 0; k < 3; ++k) from.pos[k] += p.pos[k];
+                for (int k = 0; k < 3; ++k) from[k] += p.pos[k];
             }
-            for (int k = 0; k < 3; ++k) {
-                from.pos[k] /= face.corner_count;
-                to.pos[k] = from.pos[k] + 10 * face.normal[k];
-            }
-            v.push_back(from);
-            v.push_back(to);
+            for (int k = 0; k < 3; ++k) from[k] /= face.corner_count;
+            v.insert(v.end(), from, from + 3);
+            for (int k = 0; k < 3; ++k) v.push_back(from[k] + 10 * face.normal[k]);
         }
     }
     if (!v.empty()) {
         glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, sizeof(DrawVertex), v.data()->pos);
-        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(v.size()));
+        glVertexPointer(3, GL_FLOAT, 0, v.data());
+        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(v.size() / 3));
         glDisableClientState(GL_VERTEX_ARRAY);
         v.clear();
     }
@@ -247,22 +297,23 @@ void draw_normals(const Scene& scene, const MaterialLayer& layer) {
 }
 
 void draw_texture(const Scene& scene) {
+    const FaceFormat format{NORMAL_NONE, ATTR_UV};
     int last = INT_MIN;  // no slot has it: the first texture met is bound
     for (const SceneObject& object : scene.objects) {
         if (object.texcoord_set_count() == 0) continue;
         for (const Face& face : object.faces) {
             if (const Material* m = face.material) {
                 if (m->texture != 0 && m->texture != last) {
-                    flush(ATTR_UV);
+                    flush(format);
                     tex_bind(m->texture);
                     last = m->texture;
                 }
                 if (m->texture == 0 && !m->map_file) continue;
             }
-            add_face(object, face, NORMAL_NONE);
+            add_face(object, face, format);
         }
     }
-    flush(ATTR_UV);
+    flush(format);
 }
 
 void draw_environment(const Scene& scene, const MaterialLayer& layer) {
@@ -272,7 +323,7 @@ void draw_environment(const Scene& scene, const MaterialLayer& layer) {
     glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
     glEnable(GL_TEXTURE_GEN_S);
     glEnable(GL_TEXTURE_GEN_T);
-    draw_faces(scene, NORMAL_VERTEX, ATTR_NORMAL, false);
+    draw_faces(scene, {NORMAL_VERTEX, ATTR_NORMAL}, false);
     glDisable(GL_TEXTURE_GEN_S);
     glDisable(GL_TEXTURE_GEN_T);
 }
@@ -312,7 +363,7 @@ void draw_cell(const Scene& scene, const MaterialLayer& layer) {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
     glEnable(GL_TEXTURE_GEN_S);
-    draw_faces(scene, NORMAL_VERTEX, ATTR_NORMAL, false);
+    draw_faces(scene, {NORMAL_VERTEX, ATTR_NORMAL}, false);
     glDisable(GL_TEXTURE_GEN_S);
     glBindTexture(GL_TEXTURE_1D, 0);
     tex_reset_binding();
@@ -326,7 +377,7 @@ void draw_outline(const Scene& scene, const MaterialLayer& layer) {
     glCullFace(GL_FRONT);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     glLineWidth(layer.line_width);
-    draw_faces(scene, NORMAL_NONE, ATTR_EDGES, false);
+    draw_faces(scene, {NORMAL_NONE, ATTR_EDGES}, false);
     glLineWidth(1);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glDisable(GL_CULL_FACE);
@@ -362,7 +413,7 @@ void draw_bump(Scene& scene, const MaterialLayer& layer) {
     glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_TEXTURE);
     glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_DOT3_RGB_ARB);
 
-    draw_faces(scene, NORMAL_NONE, ATTR_UV | ATTR_LIGHT, true);
+    draw_faces(scene, {NORMAL_NONE, ATTR_UV | ATTR_LIGHT}, true);
 
     glActiveTextureARB(GL_TEXTURE1_ARB);
     glDisable(GL_TEXTURE_CUBE_MAP_ARB);
@@ -405,7 +456,13 @@ bool normal_cube_map_create() {
     return true;
 }
 
+void scene_draw_path_set(SceneDrawPath path) { draw_path = path; }
+
 void scene_draw_layer(Scene* scene, const MaterialLayer& layer) {
+    if (draw_path < 0) {
+        const char* immediate = std::getenv("VANTOR_DRAW_IMMEDIATE");
+        draw_path = immediate && std::strcmp(immediate, "1") == 0 ? SCENE_DRAW_IMMEDIATE : SCENE_DRAW_ARRAYS;
+    }
     if (layer.cull_enabled) {
         glEnable(GL_CULL_FACE);
         glCullFace(layer.cull_face);
@@ -423,7 +480,7 @@ void scene_draw_layer(Scene* scene, const MaterialLayer& layer) {
             case RENDER_CELL: draw_cell(*scene, layer); break;
             case RENDER_OUTLINE: draw_outline(*scene, layer); break;
             case RENDER_BUMP: draw_bump(*scene, layer); break;
-            case RENDER_GLSL: draw_faces(*scene, NORMAL_VERTEX, ATTR_UV | ATTR_NORMAL, true); break;
+            case RENDER_GLSL: draw_faces(*scene, {NORMAL_VERTEX, ATTR_UV | ATTR_NORMAL}, true); break;
             default: break;
         }
     }

@@ -33,6 +33,13 @@ MaterialLayer* layers_load(const char* file);
 void scene_draw_layers(Scene* scene, const MaterialLayer* first, int clear_depth);
 // One pass of a layer (face culling around the mode's drawing).
 void scene_draw_layer(Scene* scene, const MaterialLayer& layer);
+// How the render modes send faces to GL. Arrays, the default, give the same
+// pixels as immediate mode (each face its own GL_POLYGON between glBegin and
+// glEnd) in far fewer calls: faces become triangle fans, and the modes that
+// send nothing but vertex positions and normals draw indexed straight from the
+// objects' vertices. Immediate mode stays as the reference to compare with.
+enum SceneDrawPath { SCENE_DRAW_ARRAYS = 0, SCENE_DRAW_IMMEDIATE = 1 };
+void scene_draw_path_set(SceneDrawPath path);
 // Loads the material textures of a scene (path = directory + map file name,
 // no separator added), shared, flags 0 (mipmapped, repeating, replace), and
 // stores the slots in the materials.

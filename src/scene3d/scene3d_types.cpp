@@ -11,7 +11,7 @@ SectionTypeList scene3d_section_types() {
         {"objectMorph", nullptr, objectmorph_load, nullptr, objectmorph_exec, nullptr, LEAVES_COLOR | LEAVES_BLEND_FUNC | LEAVES_LIGHTING},
         {"objectShader", nullptr, objectshader_load, nullptr, objectshader_exec, nullptr, LEAVES_COLOR | LEAVES_BLEND_FUNC | LEAVES_LIGHTING},
         {"objectShader2", nullptr, objectshader2_load, objectshader2_init, objectshader2_exec, nullptr, LEAVES_COLOR | LEAVES_BLEND_FUNC | LEAVES_LIGHTING},
-        {"paintex", nullptr, paintex_load, paintex_init, paintex_exec, nullptr, LEAVES_NOTHING},
+        {"paintex", nullptr, paintex_load, paintex_init, paintex_exec, nullptr, LEAVES_COLOR | LEAVES_BLEND_FUNC},
     };
     return {types, static_cast<int>(sizeof types / sizeof types[0])};
 }

@@ -3,8 +3,7 @@
 // current-program cache.
 #include <GL/glew.h>
 
-#include <zzip/zzip.h>
-
+#include <algorithm>
 #include <vector>
 
 #include "core/files.h"
@@ -14,34 +13,26 @@
 namespace {
 
 int64_t current_program = -1;
+const void* shader_owner = nullptr;  // glslshad_owner_set
+
+void claim(ShaderSlot& s) {
+    if (!shader_owner) {
+        s.pinned = true;
+    } else if (std::find(s.owners.begin(), s.owners.end(), shader_owner) == s.owners.end()) {
+        s.owners.push_back(shader_owner);
+    }
+}
 
 // Reads a whole data file of at most SHADER_SOURCE_MAX bytes.
 bool read_source(const char* path, std::string& out) {
-    out.clear();
-    ZZIP_FILE* f = data_file_open(path);
-    if (!f) {
+    bool too_large = false;
+    if (data_file_read(path, out, static_cast<size_t>(SHADER_SOURCE_MAX), &too_large)) return true;
+    if (too_large) {
+        log_error("glslshad_load: Shader file '%s' is too large (limited to %ld bytes)", path, SHADER_SOURCE_MAX);
+    } else {
         log_error("glslshad_load: Cannot read shader file '%s'", path);
-        return false;
     }
-    char buf[16384];
-    zzip_ssize_t n;
-    while ((n = zzip_read(f, buf, sizeof buf)) > 0) {
-        if (static_cast<long>(out.size()) + n > SHADER_SOURCE_MAX) {
-            zzip_close(f);
-            out.clear();
-            log_error("glslshad_load: Shader file '%s' is too large (limited to %ld bytes)", path,
-                      SHADER_SOURCE_MAX);
-            return false;
-        }
-        out.append(buf, static_cast<size_t>(n));
-    }
-    zzip_close(f);
-    if (n < 0) {
-        out.clear();
-        log_error("glslshad_load: Cannot read shader file '%s'", path);
-        return false;
-    }
-    return true;
+    return false;
 }
 
 std::string info_log(GLhandleARB object) {
@@ -83,6 +74,29 @@ void release_objects(ShaderSlot& s) {
 
 }  // namespace
 
+const void* glslshad_owner_set(const void* owner) {
+    const void* old = shader_owner;
+    shader_owner = owner;
+    return old;
+}
+
+int glslshad_release_owner(const void* owner) {
+    if (!owner) return 0;
+    int freed = 0;
+    for (int i = 0; i < shader_slots.count; ++i) {
+        ShaderSlot* s = shader_slots.slots[i];
+        if (!s) continue;
+        auto it = std::find(s->owners.begin(), s->owners.end(), owner);
+        if (it == s->owners.end()) continue;
+        s->owners.erase(it);
+        if (!s->owners.empty() || s->pinned) continue;
+        if (gl_caps.has_shaders) release_objects(*s);
+        shader_slot_remove(shader_slots, i);
+        freed++;
+    }
+    return freed;
+}
+
 int glslshad_init() {
     const int slot = shader_slot_add(shader_slots);
     if (slot < 0) log_error("glslshad_init: Too many GLSL shaders (limited to %d)", SHADER_SLOT_MAX);
@@ -93,13 +107,17 @@ int glslshad_load(const char* vertex_file, const char* fragment_file) {
     if (!vertex_file || !fragment_file) return -1;
     if (play_state == PLAY_LOADING) {
         const int shared = shader_slot_find(shader_slots, vertex_file, fragment_file);
-        if (shared >= 0) return shared;
+        if (shared >= 0) {
+            claim(*shader_slot_get(shader_slots, shared));
+            return shared;
+        }
     }
     std::string vertex, fragment;
     if (!read_source(vertex_file, vertex) || !read_source(fragment_file, fragment)) return -1;
     const int slot = glslshad_init();
     ShaderSlot* s = shader_slot_get(shader_slots, slot);
     if (!s) return -1;
+    claim(*s);
     s->vertex_file = vertex_file;
     s->fragment_file = fragment_file;
     s->vertex_length = static_cast<int>(vertex.size());

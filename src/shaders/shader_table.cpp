@@ -9,16 +9,26 @@
 ShaderSlots shader_slots;
 
 int shader_slot_add(ShaderSlots& table) {
-    if (table.count >= SHADER_SLOT_MAX) return -1;
-    table.slots[table.count] = new ShaderSlot();
-    return table.count++;
+    int slot = 0;
+    while (slot < table.count && table.slots[slot]) slot++;
+    if (slot >= SHADER_SLOT_MAX) return -1;
+    if (slot == table.count) table.count++;
+    table.slots[slot] = new ShaderSlot();
+    return slot;
+}
+
+void shader_slot_remove(ShaderSlots& table, int slot) {
+    if (slot < 0 || slot >= table.count || !table.slots[slot]) return;
+    delete table.slots[slot];
+    table.slots[slot] = nullptr;
+    while (table.count > 0 && !table.slots[table.count - 1]) table.count--;
 }
 
 int shader_slot_find(const ShaderSlots& table, const char* vertex_file, const char* fragment_file) {
     if (!vertex_file || !fragment_file) return -1;
     for (int i = 0; i < table.count; ++i) {
         const ShaderSlot* s = table.slots[i];
-        if (strcasecmp(s->vertex_file.c_str(), vertex_file) == 0 &&
+        if (s && strcasecmp(s->vertex_file.c_str(), vertex_file) == 0 &&
             strcasecmp(s->fragment_file.c_str(), fragment_file) == 0) {
             return i;
         }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // ===========================================================================
 // Shader slots
@@ -25,6 +26,10 @@ struct ShaderSlot {
     int64_t program = -1;
     int64_t vertex_shader = -1, fragment_shader = -1;
     bool linked = false;  // the program linked; only then is it made current
+    // The sections whose load hooks took or shared the slot; a slot taken
+    // with no owner set is the engine's (`pinned`) and is never freed.
+    std::vector<const void*> owners;
+    bool pinned = false;
 };
 
 struct ShaderSlots {
@@ -33,8 +38,12 @@ struct ShaderSlots {
 };
 extern ShaderSlots shader_slots;
 
-// Appends a new zeroed slot; -1 when all SHADER_SLOT_MAX are used.
+// A new zeroed slot, the lowest free one (slots freed by shader_slot_remove
+// come back); -1 when all SHADER_SLOT_MAX are used.
 int shader_slot_add(ShaderSlots& table);
+// Deletes the slot's record; its number is handed out again. The caller
+// releases its GL objects first.
+void shader_slot_remove(ShaderSlots& table, int slot);
 // The first slot whose two file names equal the given ones ignoring case, or -1.
 int shader_slot_find(const ShaderSlots& table, const char* vertex_file, const char* fragment_file);
 // The slot's record, or null for a number that is not a used slot.

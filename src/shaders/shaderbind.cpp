@@ -95,15 +95,14 @@ void declare_sampler(ShaderBindState& st, const ShaderDecl& d) {
 }
 
 void set_uniform(ShaderDeclKind kind, UniformEntry& e) {
-    static const char* const messages[3] = {
-        "glslshaderbind: [vfloat] Expression evaluation Error (%d): %s",
-        "glslshaderbind: [vec3] Expression evaluation Error (%d): %s",
-        "glslshaderbind: [vec4] Expression evaluation Error (%d): %s",
+    static const char* const what[3] = {
+        "glslshaderbind: [vfloat] ",
+        "glslshaderbind: [vec3] ",
+        "glslshaderbind: [vec4] ",
     };
     if (e.compiled) {
         expression_set_engine_vars(&e.holder);
-        const int code = expr_holder_eval(&e.holder);
-        if (code != EXPR_OK) section_error(messages[kind], code, e.holder.text.c_str());
+        expression_eval(&e.holder, what[kind]);
     }
     float v[4];
     for (int k = 0; k < 4; ++k) v[k] = e.values[k] ? static_cast<float>(*e.values[k]) : 0.0f;

@@ -18,6 +18,13 @@ int glslshad_init();
 // case) is returned instead. -1 (logged) when a file cannot be read or is
 // larger than SHADER_SOURCE_MAX.
 int glslshad_load(const char* vertex_file, const char* fragment_file);
+// The owner recorded for the slots glslshad_load hands out or shares from
+// now on (a section, around its load hook); null: the engine's own, never
+// freed. Returns the owner it replaces.
+const void* glslshad_owner_set(const void* owner);
+// Drops `owner` from every slot; a slot left with no owner (and not the
+// engine's) is freed with its GL objects. Returns the number freed.
+int glslshad_release_owner(const void* owner);
 // Compiles both shaders and links the program (replacing what the slot held);
 // compile and link failures print the driver's log. Nothing for slot -1.
 void glslshad_upload(int slot);

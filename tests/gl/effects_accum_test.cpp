@@ -144,7 +144,8 @@ TEST(EffectsAccum, EveryWrongCountIsReportedAndTheRunGoesOnInDebugMode) {
     for (const Case& c : cases) sections += section(c.type, layer++, c.lines);
     // A formula that fails every frame.
     sections += section("efxHighPassFilter", layer++, "string red=1/0;\nstring accum=1;\n");
-    production(p, sections, 0.3f, "debug 1\ngl_accum 1\n");
+    // Played, not paused: a paused demo restarts its sections every frame.
+    production(p, sections, 30.0f, "debug 1\ngl_accum 1\n");
     harness::RunOptions o;
     o.timeout_seconds = 90;
     o.while_running = harness::stop_after_frames(p, 4);
@@ -163,10 +164,11 @@ TEST(EffectsAccum, EveryWrongCountIsReportedAndTheRunGoesOnInDebugMode) {
     // Each refused section draws nothing: the picture shows unchanged.
     ASSERT_GE(r.frames.size(), 3u);
     EXPECT_TRUE(near(r.frame(2), 320, 240, PICTURE, 0));
-    // The evaluation error names its own type and comes every frame.
+    // The evaluation error names its own type and comes once an activation,
+    // not every frame.
     const std::string eval = "efxHighPassFilter: Expression evaluation Error (20): red=1/0;accum=1;";
     size_t count = 0;
     for (size_t at = r.err.find(eval); at != std::string::npos; at = r.err.find(eval, at + 1)) count++;
-    EXPECT_GE(count, r.frames.size() - 1) << r.err;
+    EXPECT_EQ(count, 1u) << r.err;
     EXPECT_EQ(r.err.find("particleMatrix2"), std::string::npos);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/debug_run.h"
 #include "harness/harness.h"
 
 using harness::Image;
@@ -75,13 +76,13 @@ Obj square(float x, float y, float half) {
 const char* RED_LAYERS = "{\nmode color\ncolor 1 0 0 1\n}\n";
 
 // Camera on layer 1, then `sections`; records 4 frames a second up to `end`.
-void production(Production& p, const std::string& sections, float end) {
+void production(Production& p, const std::string& sections, float end, const std::string& config = "") {
     p.loading_section();
     p.font();
     p.write("cam.spl", "0 0 12 0 0 0 0 0 0 45 0.1 500\n");
     p.write("red.lay", RED_LAYERS);
     p.write("main.dsq", "demo_end " + std::to_string(end) +
-                            "\nrecord 1\nrecord_fps 4\nsound 0\n"
+                            "\nrecord 1\nrecord_fps 4\nsound 0\n" + config +
                             "[camera]\nstart 0\nend 100\nlayer 1\nparam 0\nspline cam.spl\n" +
                             sections);
 }
@@ -282,14 +283,23 @@ TEST(ObjectShader2, PulsesAndRestartsFromTheRestShape) {
 // the front in the first blue column. The brush
 // quads' half side of 40 is scaled twice by the placement (the billboard's
 // axes come from the scaled matrix): 0.4 units.
+//
+// A hook sees the local time of the frame before (the timeline writes
+// run_time after exec), so frame k shows (k - 1) / 4 s, and the frame that
+// would show 0.75 s comes at 1 s, when the section has ended: played
+// through, the last quarter of a 1 s section never shows at 4 frames a
+// second. Debug mode stops the clock at the demo's end instead, just short of
+// 1 s: the first paused frame still shows 0.75 s, the following ones restart
+// the section at the current time (0.9999 s), its end.
 TEST(Paintex, PaintsFromLeftToRight) {
     Production p;
     p.picture("pic.tga", 64, 32, [](int x, int) { return x < 32 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255}; });
     p.solid("brush.tga", 8, 8, Rgba{255, 255, 255, 255});
     p.write("small.spl", "0.1 0.1 0.1 0 0 0 0 0 0\n0.1 0.1 0.1 0 0 0 0 0 0\n");
     production(p, "[paintex]\nstart 0\nend 1\nlayer 3\nparam 40\nstring pic.tga\nstring brush.tga\nspline small.spl\n",
-               1.3f);
-    RunResult r = run(p);
+               0.9999f, "debug 1\n");
+    RunResult r = harness::run_debug(p, 7, 90);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
     ASSERT_GE(r.frames.size(), 6u);
     const float left = 320 - 3.2f * UNIT;
     {
@@ -314,4 +324,88 @@ TEST(Paintex, PaintsFromLeftToRight) {
         EXPECT_NEAR(blue.cx(), 320, 2);
         EXPECT_NEAR(blue.width(), 0.8f * UNIT, 3);
     }
+    // Three quarters (columns 0 to 47, the brush on the blue column 48) and
+    // the end (every column, the brush on the last one at the right edge).
+    struct Stage {
+        size_t frame;
+        float front;  // units right of the centre
+    } stages[] = {{4, 1.6f}, {5, 3.2f}};
+    for (const Stage& st : stages) {
+        SCOPED_TRACE(st.frame);
+        const Image f = frame(r, st.frame);
+        const Box red = box(f, 0, 0, 640, 480, is_red);
+        const Box blue = box(f, 0, 0, 640, 480, is_blue);
+        // The halves meet near the centre: the quad's s starts at 0.01, so
+        // the middle of the picture sits a pixel or two left of it.
+        EXPECT_NEAR(red.x0, left, 2);
+        EXPECT_NEAR(red.x1, 318, 2);
+        EXPECT_NEAR(red.height(), 3.2f * UNIT, 3);
+        EXPECT_NEAR(blue.x0, 319, 2);
+        EXPECT_NEAR(blue.x1, 320 + (st.front + 0.4f) * UNIT, 3);
+        EXPECT_NEAR(blue.height(), (3.1f + 0.8f) * UNIT, 3);
+        // The painted blue part is solid, not only the brush.
+        EXPECT_TRUE(is_blue(f.at(320 + static_cast<int>(st.front * UNIT / 2), 240)));
+    }
+}
+
+// Missing scenes, layer scripts and pictures, in debug mode: every section
+// names what it could not load and the demo plays on; the good square
+// (objectShader beside "default") is still drawn.
+TEST(Objects, MissingFilesAreNamedAndTheDemoPlaysOn) {
+    Production p;
+    p.write("obj/square.3ds", scene_3ds({square(0, 0, 1)}));
+    p.solid("pic.tga", 8, 8, Rgba{0, 0, 255, 255});
+    p.solid("brush.tga", 8, 8, Rgba{255, 255, 255, 255});
+    p.write("small.spl", "0.1 0.1 0.1 0 0 0 0 0 0\n");
+    const std::string shader_formulas = "string \nstring \nstring \nstring \nstring \nstring \n";
+    struct Case {
+        std::string type, lines, message;
+    } cases[] = {
+        {"objectMorph", "param 0 1\nstring none.3ds\nstring obj/square.3ds\nstring red.lay\nstring obj/\n",
+         "ObjectMorph: Error loading start object none.3ds"},
+        {"objectMorph", "param 0 1\nstring obj/square.3ds\nstring none_end.3ds\nstring red.lay\nstring obj/\n",
+         "ObjectMorph: Error loading end object none_end.3ds"},
+        {"objectMorph", "param 0 1\nstring obj/square.3ds\nstring obj/square.3ds\nstring morph.lay\nstring obj/\n",
+         "Error loading 'morph.lay'"},
+        {"objectShader", "param 0\nstring obj/\nstring none.3ds\nstring red.lay\nstring default\n" + shader_formulas,
+         "ObjectShader: Error loading object obj/none.3ds for drawing"},
+        {"objectShader",
+         "param 0\nstring obj/\nstring square.3ds\nstring red.lay\nstring places.3ds\n" + shader_formulas,
+         "ObjectShader: Error loading object places.3ds for sources positioning"},
+        {"objectShader", "param 0\nstring obj/\nstring square.3ds\nstring shader.lay\nstring default\n" +
+                             shader_formulas,
+         "Error loading 'shader.lay'"},
+        {"objectShader2", "param 0\nstring obj/\nstring none2.3ds\nstring red.lay\n" + shader_formulas,
+         "ObjectShader2: Error loading obj/none2.3ds"},
+        {"objectShader2", "param 0\nstring obj/\nstring square.3ds\nstring shader2.lay\n" + shader_formulas,
+         "Error loading 'shader2.lay'"},
+        {"paintex", "param 40\nstring none.tga\nstring brush.tga\nspline small.spl\n", "Error loading 'none.tga'"},
+        {"paintex", "param 40\nstring pic.tga\nstring nobrush.tga\nspline small.spl\n",
+         "Error loading 'nobrush.tga'"},
+    };
+    std::string sections;
+    int layer = 3;
+    for (const Case& c : cases) {
+        sections += "[" + c.type + "]\nstart 0\nend 10\nlayer " + std::to_string(layer++) + "\n" + c.lines;
+    }
+    sections += "[objectShader]\nstart 0\nend 10\nlayer " + std::to_string(layer) +
+                "\nparam 0\nstring obj/\nstring square.3ds\nstring red.lay\nstring default\nstring ty=3;\n"
+                "string \nstring \nstring \nstring \nstring \n";
+    production(p, sections, 1.0f, "debug 1\n");
+    RunResult r = harness::run_debug(p, 4, 90);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    for (const Case& c : cases) EXPECT_NE(r.err.find(c.message), std::string::npos) << c.message << "\n" << r.err;
+    ASSERT_GE(r.frames.size(), 3u);
+    // The good square shows; the objectShader whose positioning scene is
+    // missing draws its one copy at the origin as with "default"; the
+    // paintex without its brush paints the picture with untextured brushes
+    // (the blue strip over that copy).
+    const Image f = frame(r, 3);
+    const Box good = box(f, 0, 0, 640, 185, is_red);
+    EXPECT_NEAR(good.cy(), 240 - 3 * UNIT, 2);
+    EXPECT_NEAR(good.width(), 2 * UNIT, 3);
+    const Box single = box(f, 0, 185, 640, 480, is_red);
+    EXPECT_NEAR(single.cx(), 320, 2);
+    EXPECT_NEAR(single.cy(), 240, 2);
+    EXPECT_GT(box(f, 0, 185, 640, 480, is_blue).count, 0);
 }

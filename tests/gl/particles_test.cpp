@@ -55,8 +55,8 @@ bool is_red(Rgba c) { return c.r > 128 && c.g < 80 && c.b < 80; }
 // The section text of a particleMatrix2 with its generate formula and an
 // update formula of one line.
 std::string matrix(const std::string& times, const std::string& params, const std::string& scene,
-                   const std::string& generate, const std::string& update) {
-    return "[particleMatrix2]\n" + times + "layer 6\nparam " + params + "\nstring " + scene + "\nstring " + generate +
+                   const std::string& generate, const std::string& update, int layer = 6) {
+    return "[particleMatrix2]\n" + times + "layer " + std::to_string(layer) + "\nparam " + params + "\nstring " + scene + "\nstring " + generate +
            "\nstring " + update + "\nstring \nstring \nstring \nstring \nstring \nstring \n";
 }
 
@@ -92,6 +92,27 @@ TEST(ParticleMatrix2, ParticlesPlacedByTheUpdateFormula) {
     }
 }
 
+// The depth flag: with 0 the particles are depth-tested (and write depth),
+// so a red particle behind a green one near the camera is hidden; with one
+// param (flag 1) the depth test is off and the red particle shows in front.
+TEST(ParticleMatrix2, DepthFlag) {
+    Production p;
+    p.write("emit.3ds", points_3ds({0, 0, 0}));
+    const std::string red = "y=0;z=0;size=0.3;red=1;green=0;blue=0;alpha=1;";
+    production(p,
+               std::string(WHITE_BUFFER_0) +
+                   matrix("start 0\nend 10\n", "0 0", "emit.3ds", "initialParticles=2;",
+                          "x=n*6-3;y=0;z=2;size=1;red=0;green=1;blue=0;alpha=1;", 6) +
+                   matrix("start 0\nend 10\n", "0 0", "emit.3ds", "initialParticles=1;", "x=-3;" + red, 7) +
+                   matrix("start 0\nend 10\n", "0", "emit.3ds", "initialParticles=1;", "x=3;" + red, 8),
+               0.6f);
+    RunResult r = run(p);
+    ASSERT_GE(r.frames.size(), 3u);
+    const Image f = harness::saved_frame(r, 2);
+    EXPECT_TRUE(harness::near(f, static_cast<int>(320 - 3 * UNIT), 240, harness::GREEN));
+    EXPECT_TRUE(harness::near(f, static_cast<int>(320 + 3 * UNIT), 240, harness::RED));
+}
+
 // A missing emitter scene is reported with the type's message; in debug mode
 // the section draws nothing and the engine goes on.
 TEST(ParticleMatrix2, MissingSceneAndBadBuffer) {
@@ -109,15 +130,18 @@ TEST(ParticleMatrix2, MissingSceneAndBadBuffer) {
 }
 
 // A formula error is reported in every frame it happens (the generate
-// formula divides by zero from 0.25 s on), and a runaway rate stops at the
-// cap with one warning per activation.
+// formula divides by zero from 0.25 s on), a runaway rate stops at the cap
+// with one warning per activation, and an endless loop in the update formula
+// ends with an error instead of hanging the engine.
 TEST(ParticleMatrix2, FormulaErrorsEveryFrameAndTheCap) {
     Production p;
     p.write("emit.3ds", points_3ds({0, 0, 0}));
     production(p,
                std::string(WHITE_BUFFER_0) +
                    matrix("start 0\nend 10\n", "0", "emit.3ds", "rate=1/below(t,0.2);", "x=0;life=0;") +
-                   matrix("start 0\nend 10\n", "0", "emit.3ds", "rate=1000000000;", "life=0;"),
+                   matrix("start 0\nend 10\n", "0", "emit.3ds", "rate=1000000000;", "life=0;") +
+                   matrix("start 0\nend 10\n", "0", "emit.3ds", "rate=0;initialParticles=50;",
+                          "for(i=0,1,i=i+1,x=i);"),
                10, "debug 1\n");
     RunResult r = harness::run_debug(p, 4, 120);
     const std::string message =
@@ -125,6 +149,10 @@ TEST(ParticleMatrix2, FormulaErrorsEveryFrameAndTheCap) {
     int reports = 0;
     for (size_t at = r.err.find(message); at != std::string::npos; at = r.err.find(message, at + 1)) ++reports;
     EXPECT_GE(reports, 2) << r.err;
+    // A formula that loops for ever is stopped by the loop limits (code 18).
+    EXPECT_NE(r.err.find("particleMatrix2: particles_update: Expression evaluation Error (18): for(i=0,1,i=i+1,x=i);"),
+              std::string::npos)
+        << r.err;
     const std::string warning = "particleMatrix2: more than 1000000 particles, the rest of the emission is dropped";
     const size_t first = r.err.find(warning);
     EXPECT_NE(first, std::string::npos) << r.err;
@@ -207,4 +235,113 @@ TEST(ParticleTex, AssemblesAndScatters) {
         EXPECT_LT(inside, picture_red / 4) << "frame " << c.frame;
         EXPECT_GT(pixel_box(f, 0, 0, 640, 480, is_lit).count, 0) << "frame " << c.frame;
     }
+}
+
+// A straight ray of one segment from (-4, -2) to (4, 2), thickness 3, red:
+// the line is lit from end to end and nowhere else; a second ray of
+// thickness 0 (from (-4, 3) to (4, 3)) draws nothing.
+TEST(Ray, BetweenTwoPoints) {
+    Production p;
+    p.write("ray.spl", "-4 -2 0 4 2 0 0 3 0 1\n");
+    p.write("flat.spl", "-4 3 0 4 3 0 0 0 0 1\n");
+    p.write("red.spl", "1 0 0\n");
+    production(p,
+               "[ray]\nstart 0\nend 10\nlayer 6\nparam 1 1\nspline ray.spl\nspline red.spl\n"
+               "[ray]\nstart 0\nend 10\nlayer 6\nparam 1 4\nspline flat.spl\nspline red.spl\n",
+               0.6f);
+    RunResult r = run(p);
+    ASSERT_GE(r.frames.size(), 3u);
+    const Image f = harness::saved_frame(r, 2);
+    for (float s : {-0.95f, -0.5f, 0.0f, 0.5f, 0.95f}) {
+        const int x = static_cast<int>(std::lround(320 + s * 4 * UNIT)), y = static_cast<int>(std::lround(240 - s * 2 * UNIT));
+        EXPECT_TRUE(is_red(f.at(x, y))) << "along the ray at " << s;
+        EXPECT_FALSE(is_lit(f.at(x, y - 8))) << "above the ray at " << s;
+    }
+    EXPECT_FALSE(is_lit(f.at(static_cast<int>(320 + 4.5f * UNIT), static_cast<int>(240 - 2.25f * UNIT))));
+    const PixelBox all = pixel_box(f, 0, 0, 640, 480, is_lit);
+    EXPECT_NEAR(all.x0, 320 - 4 * UNIT, 3);
+    EXPECT_NEAR(all.x1, 320 + 4 * UNIT, 3);
+    EXPECT_NEAR(all.y0, 240 - 2 * UNIT, 3);
+    EXPECT_NEAR(all.y1, 240 + 2 * UNIT, 3);
+}
+
+// 10 particles a second along a path from (-4, 3) to (4, 3) over 1 s: in
+// the frame whose hooks see 0.5 s, particles 0 to 5 shine green from x = -4
+// to x = 0 (quads of half side 0.1).
+TEST(Pathway, TrailAlongItsPath) {
+    Production p;
+    p.solid("dot.tga", 8, 8, Rgba{255, 255, 255, 255});
+    p.write("path.spl", "-4 3 0\n4 3 0\n");
+    production(p, "[pathway]\nstart 0\nend 1\nlayer 6\nparam 10 0.1 0 1 0\nstring dot.tga\nspline path.spl\n", 0.8f);
+    RunResult r = run(p);
+    ASSERT_GE(r.frames.size(), 4u);
+    const Image f = harness::saved_frame(r, 3);
+    const PixelBox trail = pixel_box(f, 0, 0, 640, 480, is_green);
+    EXPECT_NEAR(trail.x0, 320 - 4.1f * UNIT, 2);
+    EXPECT_NEAR(trail.x1, 320 + 0.1f * UNIT, 2);
+    EXPECT_NEAR(trail.cy(), 240 - 3 * UNIT, 2);
+    EXPECT_NEAR(trail.height(), 0.2f * UNIT, 2);
+    // Six quads, 0.8 units apart: six separate runs of green along the row.
+    int runs = 0;
+    const int y = static_cast<int>(trail.cy());
+    for (int x = 1; x < 640; ++x) runs += is_green(f.at(x, y)) && !is_green(f.at(x - 1, y));
+    EXPECT_EQ(runs, 6);
+}
+
+// A blue picture on the box around the camera fills the frame, with the ray
+// (drawn after it, under the camera the box put back) on top; then buffer 0
+// on every face instead, its colours shown as they are (the buffers
+// modulate: the box is drawn white over them).
+TEST(MacroBox, PictureOrBufferAroundTheCamera) {
+    Production p;
+    p.solid("blue.tga", 16, 16, Rgba{0, 0, 255, 255});
+    p.write("ray.spl", "-4 -2 0 4 2 0 0 3 0 1\n");
+    p.write("red.spl", "1 0 0\n");
+    production(p,
+               std::string(WHITE_BUFFER_0) +
+                   "[macroBox]\nstart 0\nend 0.5\nlayer 6\nparam 2 1 1 0 1 0\nstring blue.tga\n"
+                   "[macroBox]\nstart 0.5\nend 10\nlayer 6\nparam 1 1 1 0 2 0\nstring blue.tga\n"
+                   "[ray]\nstart 0\nend 10\nlayer 7\nparam 1 1\nspline ray.spl\nspline red.spl\n",
+               0.8f);
+    RunResult r = run(p);
+    ASSERT_GE(r.frames.size(), 4u);
+    const Image blue = harness::saved_frame(r, 1);
+    for (int y : {64, 240, 416}) {  // the viewport: rows 60 to 419
+        for (int x : {20, 320, 620}) {
+            if (x == 320 && y == 240) continue;  // the ray
+            EXPECT_TRUE(harness::near(blue, x, y, harness::BLUE)) << x << ", " << y;
+        }
+    }
+    // The buffer holds white in the viewport's part only: the faces show
+    // the rest of it black.
+    const Image white = harness::saved_frame(r, 3);
+    const int lit = pixel_box(white, 0, 60, 640, 420, [](Rgba c) { return c.r > 200 && c.g > 200 && c.b > 200; }).count;
+    EXPECT_GT(lit, 640 * 360 / 4);
+    EXPECT_LT(lit, 640 * 360);
+    // The ray on top, under the camera's matrices again: red added to the
+    // box, and the box beside it.
+    const int x = static_cast<int>(std::lround(320 + 2 * UNIT)), y = static_cast<int>(std::lround(240 - UNIT));
+    for (const Image* f : {&blue, &white}) {
+        EXPECT_EQ(f->at(x, y).r, 255);
+        EXPECT_EQ(f->at(x, y - 8).r, f == &blue ? 0 : f->at(x, y - 8).g);
+    }
+    EXPECT_EQ(blue.at(x, y - 8).b, 255);
+}
+
+// Without a camera earlier in the frame, or without its picture, the box
+// draws nothing and says why (debug mode traces).
+TEST(MacroBox, NoCameraOrNoPicture) {
+    Production p;
+    p.solid("green.tga", 16, 16, Rgba{0, 255, 0, 255});
+    production(p,
+               "[macroBox]\nstart 0\nend 10\nlayer 4\nparam 1 1 1 0 1 0\nstring green.tga\n"
+               "[macroBox]\nstart 0\nend 10\nlayer 6\nparam 1 1 1 0 1 0\nstring missing.tga\n",
+               10, "debug 1\n");
+    RunResult r = harness::run_debug(p, 3);
+    EXPECT_NE(r.out.find("Trace: macrobox: no camera is present\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Trace: macrobox: skybox does not exist\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Error loading 'missing.tga'"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("GL state guard"), std::string::npos) << r.err;
+    ASSERT_GE(r.frames.size(), 3u);
+    EXPECT_EQ(pixel_box(harness::saved_frame(r, 2), 0, 61, 640, 419, is_lit).count, 0);  // inside the letterbox lines
 }

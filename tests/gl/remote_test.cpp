@@ -362,3 +362,26 @@ TEST(Remote, ListenerThatCannotOpenIsReportedAndTheDemoPlaysOn) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "Net2: cannot listen on 127.0.0.1:" + std::to_string(port) + ": Address already in use\n");
 }
+
+// Each update of a section that loads a picture used to take a texture slot
+// for good: after 256 the engine said "Too many textures". A replaced
+// section's slots are handed back.
+TEST(Remote, UpdatingAPictureSection300TimesNeverRunsOutOfTextureSlots) {
+    Production p;
+    const int port = free_port();
+    slave_production(p, port, "[image2D]\nid pic\nstart 0\nend 100\nlayer 1\nstring red.tga\n");
+    RunOptions o;
+    o.while_running = [&](pid_t) {
+        Editor e{port};
+        e.wait_playing();
+        for (int i = 0; i < 300; i++) {
+            const RemoteReply r =
+                e.ask("u", "section::update::pic::[image2D]\nid pic\nstart 0\nend 100\nlayer 1\nstring red.tga\n");
+            ASSERT_EQ(r.status, "OK") << i;
+        }
+        connect_and_close("127.0.0.1", port);
+    };
+    RunResult r = p.run(o);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err.find("Too many textures"), std::string::npos) << r.err.substr(0, 400);
+}

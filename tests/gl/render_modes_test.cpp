@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -399,4 +401,49 @@ TEST(RenderModes, CubeExampleProductionPlays) {
     }
     EXPECT_GT(red, 500);
     EXPECT_GT(green, 100);
+}
+
+// Faces drawn from arrays (fans, indexed where only vertex positions and
+// normals are sent) give exactly the pixels of one immediate-mode polygon per
+// face (VANTOR_DRAW_IMMEDIATE=1): every mode on turned cubes with a glass
+// front, and quads and larger polygons of an LWO2 scene lit and outlined.
+TEST(RenderModes, ArraysDrawThePixelsOfOnePolygonPerFace) {
+    Production p;
+    const char* modes[] = {"color", "wireframe\nlinewidth 2", "flat", "shaded", "normals", "texture",
+                           "environment\ntexture ramp.tga", "cell\ntexture ramp.tga", "outline\nlinewidth 2",
+                           "bump\ntexture ramp.tga", "vertexes\nlinewidth 3"};
+    std::vector<Cube> list;
+    for (int i = 0; i < 11; ++i) {
+        list.push_back({std::string("{\nmode ") + modes[i] + "\ncolor 1 0.8 0.6 1\n}\n", -6.0f + 3.0f * (i % 5),
+                        3.0f - 3.0f * (i / 5), true});
+    }
+    cubes(p, list, {{"Red", {255, 40, 0}, 0, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}, {"Glass", {0, 90, 255}, 50, {0, 1}}});
+    p.copy_from_source("tests/data/scenes/Subdivision.lwo", "sub.lwo");
+    p.write("sub.lay", "{\nmode shaded\ncolor 1 1 1 1\n}\n{\nmode wireframe\ncolor 0 1 0 1\n}\n");
+    p.write("sub.spl", "0.6 0.6 0.6 20 30 0 6 -3 0\n");
+    std::ifstream cubes_script(p.path("main.dsq"));
+    const std::string sections((std::istreambuf_iterator<char>(cubes_script)), std::istreambuf_iterator<char>());
+    p.write("main.dsq", sections +
+                            "[objectMorph]\nstart 0\nend 10\nlayer 20\nparam 0 1\nstring sub.lwo\nstring sub.lwo\n"
+                            "string sub.lay\nstring \nspline sub.spl\n");
+    const Image arrays = last_frame(p);
+    harness::RunOptions immediate;
+    immediate.env.push_back("VANTOR_DRAW_IMMEDIATE=1");
+    RunResult r = p.run(immediate);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_FALSE(r.frames.empty());
+    const Image reference = r.frame(r.frames.size() - 1);
+    ASSERT_EQ(arrays.width, reference.width);
+    ASSERT_EQ(arrays.height, reference.height);
+    int drawn = 0, different = 0;
+    for (size_t i = 0; i < arrays.pixels.size(); ++i) {
+        const Rgba a = arrays.pixels[i], b = reference.pixels[i];
+        drawn += a.r + a.g + a.b > 0;
+        if (!(a == b) && different++ < 5) {
+            ADD_FAILURE() << "pixel (" << i % arrays.width << ", " << i / arrays.width << "): " << int(a.r) << " "
+                          << int(a.g) << " " << int(a.b) << " against " << int(b.r) << " " << int(b.g) << " " << int(b.b);
+        }
+    }
+    EXPECT_EQ(different, 0);
+    EXPECT_GT(drawn, 640 * 480 / 10);  // the cubes and the scene are there
 }

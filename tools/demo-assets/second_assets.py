@@ -155,15 +155,17 @@ def pic_spark():
 
 
 def pic_dusk():
-    """Sky behind the terrain: violet above, amber at the horizon."""
+    """Sky behind the terrain: violet above, amber and a low sun at the
+    height where the hills meet the sky."""
     def colour(u, v):
-        c = mix(rgb(0x120A30), VIOLET, smoothstep(0.0, 0.55, v))
-        c = mix(c, ROSE, smoothstep(0.45, 0.7, v))
-        c = mix(c, AMBER, smoothstep(0.62, 0.8, v))
-        sun = math.exp(-(((u - 0.5) * 1.8) ** 2 + ((v - 0.74) * 3.2) ** 2) / 0.02)
-        c = mix(c, rgb(0xFFF0C0), clamp01(sun))
-        if v > 0.8:
-            c = mix(c, rgb(0x1A0C20), smoothstep(0.8, 0.86, v))
+        c = mix(rgb(0x120A30), VIOLET, smoothstep(0.0, 0.3, v))
+        c = mix(c, ROSE, smoothstep(0.22, 0.4, v))
+        c = mix(c, AMBER, smoothstep(0.34, 0.46, v))
+        d2 = ((u - 0.5) * 1.8) ** 2 + ((v - 0.4) * 1.8) ** 2
+        c = mix(c, rgb(0xFFF0C0), clamp01(math.exp(-d2 / 0.004) * 1.5))
+        c = mix(c, rgb(0xFFD080), clamp01(math.exp(-d2 / 0.03) * 0.5))
+        if v > 0.46:
+            c = mix(c, rgb(0x1A0C20), smoothstep(0.46, 0.6, v))
         return c + [1.0]
 
     p = Picture(256, 256, False)
@@ -372,11 +374,17 @@ def cam(eye, target, fov=55.0, near=0.5, far=600.0, roll=0.0):
 
 
 def cam_orbit(t):
-    """Part 1: from deep space, through the title, down to the planet."""
-    s = ease(t / PHRASE)
-    eye = [lerp(3.0, 14.0, s), lerp(4.0, 3.0, s), lerp(70.0, 17.0, s)]
-    target = [lerp(0.0, -3.0, s), lerp(1.5, 0.0, s), 0.0]
-    return cam(eye, target, fov=lerp(45.0, 60.0, s), roll=lerp(-8.0, 6.0, s))
+    """Part 1: slowly straight at the title (which hangs at z = 30, above and in front of
+    the planet) while it assembles, faster from 6.4 s, through it at about
+    9 s as it scatters, then round to the planet's day side."""
+    if t < 6.4:
+        z = 75.0 - 27.0 * t / 6.4
+    else:
+        z = 48.0 - 32.0 * math.sin((t - 6.4) / 6.4 * math.pi / 2)
+    turn = ease((t - 8.0) / (PHRASE - 8.0))
+    eye = [lerp(0.0, 13.0, turn), lerp(2.5, 3.0, turn), z]
+    target = [lerp(0.0, -3.0, turn), lerp(2.5, 0.0, turn), lerp(z - 40.0, 0.0, turn)]
+    return cam(eye, target, fov=lerp(45.0, 60.0, ease(t / PHRASE)), roll=lerp(0.0, 6.0, turn))
 
 
 def cam_belt(t):
@@ -418,12 +426,13 @@ def cam_signal(t):
 
 
 def cam_finale(t):
-    """Part 6: around the planet and its ring of rocks, then away."""
+    """Part 6: a quarter turn round the planet and its ring, from the side
+    that faces the title (which hangs above the planet facing +z), then away."""
     s = t / PHRASE
-    a = lerp(0.4, 3.4, s)
-    r = lerp(25.0, 34.0, ease(s))
-    eye = [r * math.sin(a), lerp(7.0, 12.0, s), r * math.cos(a)]
-    return cam(eye, [0.0, 0.0, 0.0], fov=50.0, roll=lerp(0.0, -10.0, s))
+    a = lerp(-0.7, 0.8, ease(s))
+    r = lerp(26.0, 33.0, ease(s))
+    eye = [r * math.sin(a), lerp(6.0, 11.0, s), r * math.cos(a)]
+    return cam(eye, [0.0, 2.0, 0.0], fov=52.0, roll=lerp(4.0, -8.0, s))
 
 
 def constant(values):
@@ -448,7 +457,7 @@ def comet_orbit(phase, radius, tilt):
 
 def ray_sky(t):
     """Part 3: bolts from the sky into the jeep, strongest on the bar."""
-    return [6.0 * math.sin(t * 0.7), 45.0, -4.0 + 6.0 * math.cos(t * 0.5), 0.0, 4.0, -4.0, 2.5, 3.0, 0.25, 3.0]
+    return [8.0 * math.sin(t * 0.7), 38.0, -4.0 + 8.0 * math.cos(t * 0.5), 0.0, 5.0, -4.0, 3.5, 4.0, 0.3, 2.0]
 
 
 def ring_rock(k):
@@ -477,7 +486,7 @@ def subtitle(t):
 
 
 def credits_place(t):
-    return [0.42, 0.42, 0.0, 0.0, -0.62]
+    return [0.36, 0.36, 0.0, 0.0, -0.72]
 
 
 SPLINES = [
@@ -488,8 +497,9 @@ SPLINES = [
     ("cam_pulse.spl", cam_pulse, PHRASE, 33),
     ("cam_signal.spl", cam_signal, PHRASE, 65),
     ("cam_finale.spl", cam_finale, PHRASE, 33),
-    ("light_space.spl", constant([0.05, 0.05, 0.1, 1.0, 0.95, 0.85, 1.0, 1.0, 1.0]), 1.0, 2),
+    ("light_space.spl", constant([0.05, 0.05, 0.1, 0.35, 0.33, 0.3, 0.4, 0.4, 0.4]), 1.0, 2),
     ("light_sun.spl", constant([0.8, 0.3, 0.1]), 1.0, 2),
+    ("light_front.spl", constant([-0.3, 0.5, 0.9]), 1.0, 2),
     ("light_dusk.spl", constant([0.15, 0.1, 0.2, 1.0, 0.6, 0.4, 0.5, 0.4, 0.3]), 1.0, 2),
     ("light_low.spl", constant([0.2, 0.6, 0.9]), 1.0, 2),
     ("light_rim.spl", constant([0.0, 0.0, 0.0, 0.1, 0.3, 0.45, 0.2, 0.5, 0.7]), 1.0, 2),

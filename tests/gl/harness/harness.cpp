@@ -236,6 +236,22 @@ int tga_count(const std::string& folder) {
     return n;
 }
 
+int Production::error_count(const std::string& text) const {
+    const std::string err = read_all(dir_ + "/.stderr");
+    int n = 0;
+    for (size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + text.size())) n++;
+    return n;
+}
+
+bool Production::wait_for_error(const std::string& text, int count, int timeout_seconds) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (error_count(text) >= count) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 std::string wait_for_window(const std::string& name, int timeout_seconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     while (std::chrono::steady_clock::now() < deadline) {

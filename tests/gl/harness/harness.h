@@ -106,6 +106,10 @@ public:
     // Waits until `ok` holds for the standard output so far; false after the
     // timeout. Tests wait on what the engine prints, never on the clock.
     bool wait_for_output_where(const std::function<bool(const std::string&)>& ok, int timeout_seconds = 60) const;
+    // While run() is going: how often `text` occurs in the engine's standard
+    // error so far, and a wait until it occurs `count` times.
+    int error_count(const std::string& text) const;
+    bool wait_for_error(const std::string& text, int count = 1, int timeout_seconds = 30) const;
 
 private:
     std::string dir_;

@@ -58,4 +58,30 @@ TEST(DataFileCase, FoldersAndArchivesIgnoreCaseWhenTheExactNameIsMissing) {
     }
 }
 
+// A limit refuses a larger file, in a folder or an archive alike, and says so
+// apart from a missing one; a file of exactly the limit is read.
+TEST(DataFileCase, ReadRefusesFilesLargerThanTheLimit) {
+    TempData d;
+    ASSERT_TRUE(d.ok);
+    struct Case {
+        const char* path;
+        size_t limit;
+        bool read, too_large;
+    } cases[] = {
+        {"Models/tex/gl-14_c2.tga", 6, true, false},   // "folder": 6 bytes
+        {"Models/tex/gl-14_c2.tga", 5, false, true},
+        {"Pack/Maps/roof.tga", 8, true, false},        // "archived": 8 bytes
+        {"Pack/Maps/roof.tga", 7, false, true},
+        {"Models/tex/none.tga", 100, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " limit " + std::to_string(c.limit));
+        std::string out = "stale";
+        bool too_large = !c.too_large;
+        EXPECT_EQ(data_file_read(d.at(c.path).c_str(), out, c.limit, &too_large), c.read);
+        EXPECT_EQ(too_large, c.too_large);
+        EXPECT_EQ(out.size(), c.read ? c.limit : 0u);
+    }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "capture.h"
 #include "recording_types.h"
+#include "scene3d/particles.h"
 
 namespace {
 
@@ -362,4 +363,15 @@ TEST_F(TimelineTest, LoadingScreenIsNotRedrawnAfterEveryStep) {
     // The first draw, one per 1/60 s at the most, and the last step's.
     EXPECT_LE(static_cast<double>(redraws), 2 + seconds * 60 + 1) << seconds << " s";
     EXPECT_EQ(calls[calls.size() - 2], "exec:L");
+}
+
+// The reset seeds the engine's random generator again: every run draws the
+// same numbers.
+TEST(TimelineReset, SeedsRandMwcAgain) {
+    timeline_reset();
+    const uint32_t first = rand_mwc();
+    for (int i = 0; i < 10; ++i) rand_mwc();
+    timeline_reset();
+    EXPECT_EQ(rand_mwc(), first);
+    EXPECT_EQ(first, 1724332705u);
 }

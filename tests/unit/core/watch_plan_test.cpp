@@ -137,3 +137,47 @@ TEST(WatchBatch, AStreamOfSavesNeverHoldsTheBatchBackLongerThanTheLongestWait) {
     }
     EXPECT_EQ(t, 1250);
 }
+
+TEST(WatchKeys, WindowRecordingSoundAndNetworkKeysNeedARestart) {
+    int live = 0;
+    for (const ConfigKey& k : config_keys) live += watch_key_is_live(k.name) ? 1 : 0;
+    EXPECT_EQ(live, CONFIG_KEY_COUNT - 21);
+    for (const char* key : {"gl_width", "GL_HEIGHT", "record", "sound", "slave_port", "demo_name", "watch"}) {
+        EXPECT_FALSE(watch_key_is_live(key)) << key;
+    }
+    for (const char* key : {"demo_end", "demo_start", "loop", "debug", "fps", "bpm", "texture_detail", "record_fps"}) {
+        EXPECT_TRUE(watch_key_is_live(key)) << key;
+    }
+}
+
+TEST_F(WatchPlanTest, ACopiedDefinitionHasTheScriptLinesAndNothingLoaded) {
+    parse("[image]\nid pic\nstart 1\nend 4\nlayer 3\nenabled 0\nblend ONE ONE\nalpha GREATER 0.1 0.9\n"
+          "param 1 2\nstring a.tga\nspline m.spl 2\n",
+          "./a.dsq");
+    ASSERT_TRUE(capture.err.empty()) << capture.err;
+    Section* s = section_list;
+    Section* c = section_copy_definition(*s);
+    EXPECT_EQ(c->id, "pic");
+    EXPECT_EQ(c->type, s->type);
+    EXPECT_EQ(c->start, 1);
+    EXPECT_EQ(c->end, 4);
+    EXPECT_EQ(c->duration, 3);
+    EXPECT_EQ(c->layer, 3);
+    EXPECT_EQ(c->enabled, 0);
+    EXPECT_EQ(c->blend_src, 1);
+    EXPECT_EQ(c->alpha_to, 0.9f);
+    EXPECT_EQ(c->param_count, 2);
+    EXPECT_EQ(c->params[1], 2);
+    EXPECT_EQ(c->strings[0], "a.tga");
+    EXPECT_EQ(c->spline_files[0], "m.spl");
+    EXPECT_EQ(c->spline_durations[0], 2);
+    EXPECT_EQ(c->splines[0], nullptr);
+    EXPECT_EQ(c->script_file, "./a.dsq");
+    EXPECT_EQ(c->script_line, 1);
+    EXPECT_EQ(c->next, nullptr);
+    // It takes the original's place in the list.
+    section_list_insert_before(c, s);
+    EXPECT_EQ(section_list, c);
+    EXPECT_EQ(c->next, s);
+    EXPECT_EQ(s->prev, c);
+}

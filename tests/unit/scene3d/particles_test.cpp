@@ -363,3 +363,214 @@ TEST(TexParticles, PlacementAndQuads) {
         EXPECT_EQ(q[i].rgba[3], 99);
     }
 }
+
+// 10 particles a second over 5 s: 50 particles. After 1.05 s particles 0 to
+// 10 are released, each at the path position of its release time (the walk
+// stops once the path time 1.1 exceeds 1.05); the head is where the walk
+// last evaluated the path.
+TEST(Pathway, ReleaseAlongThePath) {
+    EXPECT_EQ(pathway_particle_count(5, 10), 50);
+    EXPECT_EQ(pathway_particle_count(5, 0), 0);
+    EXPECT_EQ(pathway_particle_count(5, -3), 0);
+    EXPECT_EQ(pathway_particle_count(100, 1e9f), MATRIX_PARTICLE_CAP);
+    auto set = billboard_particles_new(pathway_particle_count(5, 10), 1);
+    std::vector<float> times;
+    auto path = [&](float time, float* out) {
+        times.push_back(time);
+        out[0] = time * 2;
+        out[1] = -time;
+        out[2] = 7;
+    };
+    float head[3] = {};
+    pathway_release(*set, 10, 1.05f, path, head);
+    ASSERT_EQ(times.size(), 11u);
+    for (int i = 0; i < 50; ++i) {
+        const Particle& p = set->particles[i];
+        EXPECT_EQ(p.alive, i <= 10 ? 1 : 0) << i;
+        if (i > 10) continue;
+        EXPECT_NEAR(p.pos[0], i * 0.2f, 1e-5) << i;
+        EXPECT_NEAR(p.pos[1], -i * 0.1f, 1e-5) << i;
+        EXPECT_EQ(p.pos[2], 7);
+    }
+    EXPECT_NEAR(head[0], 2, 1e-5);
+    // A released particle stays where it went; the walk starts again from 0.
+    set->particles[0].pos[0] = 99;
+    times.clear();
+    pathway_release(*set, 10, 0.15f, path, head);
+    EXPECT_EQ(times.size(), 2u);
+    EXPECT_EQ(set->particles[0].pos[0], 99);
+    // Before the start, or without a rate: nothing.
+    times.clear();
+    pathway_release(*set, 10, -0.5f, path, head);
+    pathway_release(*set, 0, 3, path, head);
+    EXPECT_TRUE(times.empty());
+}
+
+// The reset draws, particle by particle, three signs (z, y, x) and then
+// three magnitudes (z, y, x) from rand_mwc.
+TEST(Pathway, ResetDrawOrder) {
+    auto set = billboard_particles_new(3, 1);
+    set->particles[1].alive = 1;
+    set->particles[1].vel[0] = 5;
+    const float colour[3] = {0.25f, 0.5f, 0.75f};
+    rand_mwc_seed(0, 0);
+    pathway_reset(*set, colour);
+    rand_mwc_seed(0, 0);
+    for (const Particle& p : set->particles) {
+        int sign[3];
+        for (int k = 2; k >= 0; --k) sign[k] = (rand_mwc() & 1) ? -1 : 1;
+        for (int k = 2; k >= 0; --k) {
+            EXPECT_FLOAT_EQ(p.acc[k], static_cast<float>(rand_mwc() % 100) * sign[k] * 0.002f) << k;
+        }
+        EXPECT_EQ(p.alive, 0);
+        EXPECT_EQ(p.life, 1000);
+        EXPECT_EQ(p.vel[0], 0);
+        EXPECT_EQ(p.colour[2], 0.75f);
+        EXPECT_EQ(p.colour[3], 1);
+    }
+}
+
+// Glow passes by thickness: widths falling by 1, alphas rising to 1.
+TEST(Ray, GlowPasses) {
+    const struct {
+        float thickness;
+        std::vector<GlowPass> want;
+    } cases[] = {
+        {3, {{3, 1.0f / 3}, {2, 2.0f / 3}, {1, 1}}},
+        {1, {{1, 1}}},
+        {2.5f, {{2.5f, 0.4f}, {1.5f, 0.8f}, {0.5f, 1.2f}}},
+        {0, {}},
+        {-2, {}},
+    };
+    std::vector<GlowPass> passes;
+    for (const auto& c : cases) {
+        ray_glow_passes(c.thickness, passes);
+        ASSERT_EQ(passes.size(), c.want.size()) << c.thickness;
+        for (size_t k = 0; k < passes.size(); ++k) {
+            EXPECT_FLOAT_EQ(passes[k].width, c.want[k].width) << c.thickness;
+            EXPECT_FLOAT_EQ(passes[k].alpha, c.want[k].alpha) << c.thickness;
+        }
+    }
+}
+
+namespace {
+
+RayState ray_between(int straight, int segments, float amplitude, float probability) {
+    RayState ray;
+    ray_setup(ray, straight, segments);
+    const float values[10] = {0, 0, 0, 4, 8, 0, amplitude, 1, probability, 1};
+    const float colour[3] = {1, 1, 1};
+    ray_set_frame(ray, values, colour);
+    return ray;
+}
+
+}  // namespace
+
+// Straight bolts end at the end point and cross each division near the
+// line; wandering bolts add the offsets up. With amplitude 0 both are the
+// straight line.
+TEST(Ray, Bolts) {
+    std::vector<RaySegment> segs;
+    RayState calm = ray_between(0, 4, 0, 0);
+    ray_bolt(calm, segs);
+    ASSERT_EQ(segs.size(), 4u);
+    for (int j = 0; j < 4; ++j) {
+        EXPECT_FLOAT_EQ(segs[j].from[0], j);
+        EXPECT_FLOAT_EQ(segs[j].to[1], 2 * (j + 1));
+    }
+    RayState straight = ray_between(1, 4, 1, 0);
+    RayState wandering = ray_between(0, 4, 1, 0);
+    for (int frame = 0; frame < 5; ++frame) {
+        ray_bolt(straight, segs);
+        EXPECT_EQ(segs.back().to[0], 4);
+        EXPECT_EQ(segs.back().to[1], 8);
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_FLOAT_EQ(segs[j].to[0], j + 1 + straight.offsets[j][0]);
+            EXPECT_EQ(segs[j + 1].from[0], segs[j].to[0]);
+        }
+        ray_bolt(wandering, segs);
+        float sum = 0;
+        for (int j = 0; j < 4; ++j) sum += wandering.offsets[j][0];
+        EXPECT_NEAR(segs.back().to[0], 4 + sum, 1e-4);
+    }
+    // The jitter wanders: after five frames the end of the wandering bolt has moved.
+    EXPECT_NE(segs.back().to[0], 4);
+    // Fewer than one segment: nothing.
+    RayState none = ray_between(1, 0, 1, 2);
+    ray_bolt(none, segs);
+    EXPECT_TRUE(segs.empty());
+}
+
+// Probability 0 never re-randomises: the offsets only move by the jitter (at
+// most 0.099 x amplitude a frame); above 1, every bolt starts from fresh
+// offsets (at most 0.999 x amplitude) plus one jitter.
+TEST(Ray, ReRandomising) {
+    std::vector<RaySegment> segs;
+    RayState never = ray_between(0, 3, 10, 0);
+    RayState always = ray_between(0, 3, 10, 1.5f);
+    rand_mwc_seed(0, 0);
+    for (int frame = 0; frame < 20; ++frame) {
+        const auto before = never.offsets;
+        ray_bolt(never, segs);
+        for (int j = 0; j < 3; ++j) {
+            for (int k = 0; k < 3; ++k) EXPECT_LE(std::fabs(never.offsets[j][k] - before[j][k]), 0.99f + 1e-4f);
+        }
+        ray_bolt(always, segs);
+        for (int j = 0; j < 3; ++j) {
+            for (int k = 0; k < 3; ++k) EXPECT_LE(std::fabs(always.offsets[j][k]), 9.99f + 0.99f + 1e-4f);
+        }
+    }
+    // The jitter alone drifted `never` away from its start (all 0).
+    float drift = 0;
+    for (const auto& o : never.offsets) drift += std::fabs(o[0]) + std::fabs(o[1]) + std::fabs(o[2]);
+    EXPECT_GT(drift, 1.0f);
+    // Re-randomising draws a sign, then a magnitude, per component.
+    RayState r = ray_between(0, 2, 2, 0);
+    rand_mwc_seed(0, 0);
+    ray_rerandomise(r);
+    rand_mwc_seed(0, 0);
+    for (int j = 0; j < 2; ++j) {
+        for (int k = 0; k < 3; ++k) {
+            const int sign = (rand_mwc() & 1) ? -1 : 1;
+            EXPECT_FLOAT_EQ(r.offsets[j][k], static_cast<float>(rand_mwc() % 1000) * 2 * sign * 0.001f);
+        }
+    }
+}
+
+// Every face of the sky box lies in one plane of the box (x, y or z at +10
+// or -10), the six faces take the six planes once, and every face gives its
+// corners the same four texture coordinates, just inside the picture.
+TEST(Skybox, CornerAndFaceTables) {
+    auto box = skybox_make(42);
+    bool planes[3][2] = {};
+    for (const Skybox::Face& f : box->faces) {
+        EXPECT_EQ(f.slot, 42);
+        int axis = -1;
+        for (int k = 0; k < 3; ++k) {
+            bool same = true;
+            for (int c = 1; c < 4; ++c) same = same && box->corners[f.corners[c]][k] == box->corners[f.corners[0]][k];
+            if (same) axis = k;
+        }
+        ASSERT_GE(axis, 0);
+        const int side = box->corners[f.corners[0]][axis] > 0;
+        EXPECT_FALSE(planes[axis][side]);
+        planes[axis][side] = true;
+        const float st[4][2] = {{0.99f, 0.99f}, {0.01f, 0.99f}, {0.01f, 0.01f}, {0.99f, 0.01f}};
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(f.st[c][0], st[c][0]);
+            EXPECT_EQ(f.st[c][1], st[c][1]);
+        }
+    }
+    for (const auto& c : box->corners) {
+        for (float v : c) EXPECT_EQ(std::fabs(v), 10);
+    }
+    EXPECT_EQ(box->faces[0].corners[0], 2);
+    EXPECT_EQ(box->faces[5].corners[3], 1);
+}
+
+TEST(Skybox, MacroBoxAlpha) {
+    EXPECT_FLOAT_EQ(macrobox_alpha(0, 1, 1, 4, false, 0.5f), 0.25f);
+    EXPECT_FLOAT_EQ(macrobox_alpha(0, 1, 1, 4, true, 0.5f), 0.125f);
+    EXPECT_FLOAT_EQ(macrobox_alpha(1, 0.5f, 2, 0, false, 0), 0.5f);
+    EXPECT_FLOAT_EQ(macrobox_angle(3, 2), 55);
+}

@@ -100,6 +100,37 @@ TEST_F(ShaderManager, FilesThatCannotBeUsedGiveNoSlotAndAMessage) {
     }
 }
 
+// A section re-created while playing gives its slot back when deleted; a
+// pair shared with another section, or taken by the engine, stays.
+TEST_F(ShaderManager, SlotsOfDeletedSectionsAreRecycledAndSharedOnesKept) {
+    LogCapture log;
+    int a_section = 0, b_section = 0;
+    play_state = PLAY_LOADING;
+    const int engine = glslshad_load("v.vert", "f.frag");  // no owner
+    EXPECT_EQ(glslshad_owner_set(&a_section), nullptr);
+    write("g.frag", "void main() { gl_FragColor = vec4(0.5); }\n");
+    const int shared = glslshad_load("v.vert", "g.frag");
+    EXPECT_EQ(glslshad_load("v.vert", "f.frag"), engine);
+    glslshad_owner_set(&b_section);
+    EXPECT_EQ(glslshad_load("v.vert", "g.frag"), shared);
+    glslshad_owner_set(nullptr);
+    EXPECT_EQ(glslshad_release_owner(&a_section), 0);
+    EXPECT_NE(shader_slot_get(shader_slots, shared), nullptr);
+    EXPECT_EQ(glslshad_release_owner(&b_section), 1);
+    EXPECT_EQ(shader_slot_get(shader_slots, shared), nullptr);
+    EXPECT_NE(shader_slot_get(shader_slots, engine), nullptr);
+
+    // 1,000 saves of a shader while playing never run out of slots.
+    play_state = PLAY_PLAYING;
+    for (int i = 0; i < 1000; i++) {
+        glslshad_owner_set(&a_section);
+        ASSERT_GE(glslshad_load("v.vert", "g.frag"), 0) << i;
+        glslshad_owner_set(nullptr);
+        ASSERT_EQ(glslshad_release_owner(&a_section), 1);
+    }
+    EXPECT_EQ(LogCapture::err, "");
+}
+
 TEST_F(ShaderManager, The257thPairIsRefused) {
     LogCapture log;
     play_state = PLAY_PLAYING;

@@ -1,5 +1,7 @@
-// The planet: the day picture lit by light 1 (a light section), a blue night
-// side with a thin terminator, and an atmosphere rim that flares on the beat.
+// The planet: the day picture lit by light 1 (a light section; its diffuse
+// colour is kept dim for the fixed-function objects it also lights, so it is
+// scaled up here), a blue night side with a thin terminator, and an
+// atmosphere rim that flares on the beat.
 uniform sampler2D earth;  // data/scenes/earth.jpg
 uniform float pulse;      // beat level, 0..1
 
@@ -14,7 +16,7 @@ void main() {
     float lit = dot(n, l);
     float light = smoothstep(-0.15, 0.35, lit);
     vec3 night = day * vec3(0.05, 0.08, 0.18);
-    vec3 colour = mix(night, day * gl_LightSource[1].diffuse.rgb * 1.25, light);
+    vec3 colour = mix(night, day * gl_LightSource[1].diffuse.rgb * 3.5, light);
     float spec = pow(max(dot(reflect(-l, n), v), 0.0), 24.0) * light;
     colour += vec3(0.6, 0.7, 0.8) * spec * 0.5;
     float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0);
