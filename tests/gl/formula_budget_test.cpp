@@ -7,6 +7,7 @@
 #include <string>
 
 #include "effects_util.h"
+#include "harness/debug_run.h"
 
 using effects_test::production;
 using effects_test::section;
@@ -35,7 +36,7 @@ TEST(FormulaBudget, RunawayLoopsAreCutEveryFrameAndReportedOnce) {
     production(p, sections, 0.3f, "debug 1\n");
     harness::RunOptions o;
     o.timeout_seconds = 180;
-    o.while_running = effects_test::stop_after_frames(p, 4);
+    o.while_running = harness::stop_after_frames(p, 4);
     RunResult r = p.run(o);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 0) << r.err;
