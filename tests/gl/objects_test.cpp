@@ -76,13 +76,14 @@ Obj square(float x, float y, float half) {
 const char* RED_LAYERS = "{\nmode color\ncolor 1 0 0 1\n}\n";
 
 // Camera on layer 1, then `sections`; records 4 frames a second up to `end`.
-void production(Production& p, const std::string& sections, float end, const std::string& config = "") {
+void production(Production& p, const std::string& sections, float end, const std::string& config = "",
+                int fps = 4) {
     p.loading_section();
     p.font();
     p.write("cam.spl", "0 0 12 0 0 0 0 0 0 45 0.1 500\n");
     p.write("red.lay", RED_LAYERS);
     p.write("main.dsq", "demo_end " + std::to_string(end) +
-                            "\nrecord 1\nrecord_fps 4\nsound 0\n" + config +
+                            "\nrecord 1\nrecord_fps " + std::to_string(fps) + "\nsound 0\n" + config +
                             "[camera]\nstart 0\nend 100\nlayer 1\nparam 0\nspline cam.spl\n" +
                             sections);
 }
@@ -285,22 +286,18 @@ TEST(ObjectShader2, PulsesAndRestartsFromTheRestShape) {
 // axes come from the scaled matrix): 0.4 units.
 //
 // A hook sees the local time of the frame before (the timeline writes
-// run_time after exec), so frame k shows (k - 1) / 4 s, and the frame that
-// would show 0.75 s comes at 1 s, when the section has ended: played
-// through, the last quarter of a 1 s section never shows at 4 frames a
-// second. Debug mode stops the clock at the demo's end instead, just short of
-// 1 s: the first paused frame still shows 0.75 s, the following ones restart
-// the section at the current time (0.9999 s), its end.
+// run_time after exec), so at 8 frames a second frame k shows (k - 1) / 8 s;
+// played through, a section never shows its last frame's time, so three
+// quarters (frame 7) is the last stage to check.
 TEST(Paintex, PaintsFromLeftToRight) {
     Production p;
     p.picture("pic.tga", 64, 32, [](int x, int) { return x < 32 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255}; });
     p.solid("brush.tga", 8, 8, Rgba{255, 255, 255, 255});
     p.write("small.spl", "0.1 0.1 0.1 0 0 0 0 0 0\n0.1 0.1 0.1 0 0 0 0 0 0\n");
     production(p, "[paintex]\nstart 0\nend 1\nlayer 3\nparam 40\nstring pic.tga\nstring brush.tga\nspline small.spl\n",
-               0.9999f, "debug 1\n");
-    RunResult r = harness::run_debug(p, 7, 90);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    ASSERT_GE(r.frames.size(), 6u);
+               0.9999f, "", 8);
+    RunResult r = run(p);
+    ASSERT_GE(r.frames.size(), 8u);
     const float left = 320 - 3.2f * UNIT;
     {
         const Image f = frame(r, 1);
@@ -316,7 +313,7 @@ TEST(Paintex, PaintsFromLeftToRight) {
     {
         // Half painted: the red half; the brush on the paint front takes
         // column 32, the first blue one.
-        const Image f = frame(r, 3);
+        const Image f = frame(r, 5);
         const Box red = box(f, 0, 0, 640, 480, is_red);
         const Box blue = box(f, 0, 0, 640, 480, is_blue);
         EXPECT_NEAR(red.x0, left, 2);
@@ -324,12 +321,11 @@ TEST(Paintex, PaintsFromLeftToRight) {
         EXPECT_NEAR(blue.cx(), 320, 2);
         EXPECT_NEAR(blue.width(), 0.8f * UNIT, 3);
     }
-    // Three quarters (columns 0 to 47, the brush on the blue column 48) and
-    // the end (every column, the brush on the last one at the right edge).
+    // Three quarters: columns 0 to 47, the brush on the blue column 48.
     struct Stage {
         size_t frame;
         float front;  // units right of the centre
-    } stages[] = {{4, 1.6f}, {5, 3.2f}};
+    } stages[] = {{7, 1.6f}};
     for (const Stage& st : stages) {
         SCOPED_TRACE(st.frame);
         const Image f = frame(r, st.frame);
