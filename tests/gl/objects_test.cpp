@@ -13,27 +13,24 @@
 #include <vector>
 
 #include "harness/debug_run.h"
+#include "harness/frames.h"
 #include "harness/harness.h"
 
 using harness::Image;
 using harness::Production;
 using harness::Rgba;
 using harness::RunResult;
+using harness::bytes_float;
+using harness::bytes_le16;
+using harness::bytes_le32;
+using harness::chunk_3ds;
+using harness::PixelBox;
+using harness::pixel_box;
+using harness::saved_frame;
 
 namespace {
 
 constexpr float UNIT = 36.2f;  // pixels per unit at depth 0
-
-std::string le16(unsigned v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-std::string le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
-std::string lef(float f) {
-    uint32_t v;
-    memcpy(&v, &f, 4);
-    return le32(v);
-}
-std::string chunk(unsigned id, const std::string& payload) {
-    return le16(id) + le32(static_cast<uint32_t>(6 + payload.size())) + payload;
-}
 
 struct Obj {
     std::vector<float> xyz;       // engine axes
@@ -45,25 +42,25 @@ std::string scene_3ds(const std::vector<Obj>& objects) {
     std::string body;
     int n = 0;
     for (const Obj& o : objects) {
-        std::string v = le16(static_cast<unsigned>(o.xyz.size() / 3));
-        for (size_t i = 0; i + 2 < o.xyz.size(); i += 3) v += lef(o.xyz[i]) + lef(-o.xyz[i + 2]) + lef(o.xyz[i + 1]);
-        std::string mesh = chunk(0x4110, v);
+        std::string v = bytes_le16(static_cast<unsigned>(o.xyz.size() / 3));
+        for (size_t i = 0; i + 2 < o.xyz.size(); i += 3) v += bytes_float(o.xyz[i]) + bytes_float(-o.xyz[i + 2]) + bytes_float(o.xyz[i + 1]);
+        std::string mesh = chunk_3ds(0x4110, v);
         if (!o.tris.empty()) {
-            std::string f = le16(static_cast<unsigned>(o.tris.size() / 3));
+            std::string f = bytes_le16(static_cast<unsigned>(o.tris.size() / 3));
             for (size_t i = 0; i < o.tris.size(); ++i) {
-                f += le16(o.tris[i]);
-                if (i % 3 == 2) f += le16(0);
+                f += bytes_le16(o.tris[i]);
+                if (i % 3 == 2) f += bytes_le16(0);
             }
-            mesh += chunk(0x4120, f);
+            mesh += chunk_3ds(0x4120, f);
         }
         if (!o.uv.empty()) {
-            std::string uv = le16(static_cast<unsigned>(o.uv.size() / 2));
-            for (float x : o.uv) uv += lef(x);
-            mesh += chunk(0x4140, uv);
+            std::string uv = bytes_le16(static_cast<unsigned>(o.uv.size() / 2));
+            for (float x : o.uv) uv += bytes_float(x);
+            mesh += chunk_3ds(0x4140, uv);
         }
-        body += chunk(0x4000, "Obj" + std::to_string(n++) + '\0' + chunk(0x4100, mesh));
+        body += chunk_3ds(0x4000, "Obj" + std::to_string(n++) + '\0' + chunk_3ds(0x4100, mesh));
     }
-    return chunk(0x4D4D, chunk(0x3D3D, body));
+    return chunk_3ds(0x4D4D, chunk_3ds(0x3D3D, body));
 }
 
 // A square of side 2 * half centred on (x, y, 0).
@@ -96,52 +93,18 @@ RunResult run(const Production& p) {
 }
 
 // Frame i; also written to $VANTOR_TEST_FRAMES/<test>_<i>.tga to look at.
-Image frame(const RunResult& r, size_t i) {
-    Image f = r.frame(i);
-    if (const char* folder = getenv("VANTOR_TEST_FRAMES")) {
-        harness::tga_write(std::string(folder) + "/" +
-                               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-                               std::to_string(i) + ".tga",
-                           f, false);
-    }
-    return f;
-}
-
 bool is_red(Rgba c) { return c.r > 128 && c.g < 80 && c.b < 80; }
 bool is_blue(Rgba c) { return c.b > 128 && c.r < 80 && c.g < 80; }
 
-// Bounding box of the pixels matching `match` inside [x0, x1) x [y0, y1).
-struct Box {
-    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, count = 0;
-    float cx() const { return (x0 + x1) / 2.0f; }
-    float cy() const { return (y0 + y1) / 2.0f; }
-    int width() const { return count ? x1 - x0 + 1 : 0; }
-    int height() const { return count ? y1 - y0 + 1 : 0; }
-};
-template <class Match>
-Box box(const Image& f, int x0, int y0, int x1, int y1, Match match) {
-    Box b;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            if (!match(f.at(x, y))) continue;
-            b.x0 = std::min(b.x0, x);
-            b.x1 = std::max(b.x1, x);
-            b.y0 = std::min(b.y0, y);
-            b.y1 = std::max(b.y1, y);
-            ++b.count;
-        }
-    }
-    return b;
-}
 
 // The red blobs of a frame (4-connected), as boxes, top to bottom, left to right.
-std::vector<Box> red_blobs(const Image& f) {
+std::vector<PixelBox> red_blobs(const Image& f) {
     std::vector<int> seen(static_cast<size_t>(f.width) * f.height, 0);
-    std::vector<Box> blobs;
+    std::vector<PixelBox> blobs;
     for (int y = 0; y < f.height; ++y) {
         for (int x = 0; x < f.width; ++x) {
             if (seen[y * f.width + x] || !is_red(f.at(x, y))) continue;
-            Box b;
+            PixelBox b;
             std::vector<std::pair<int, int>> stack{{x, y}};
             seen[y * f.width + x] = 1;
             while (!stack.empty()) {
@@ -190,12 +153,12 @@ TEST(ObjectMorph, SmoothModeAndEndObjectMode) {
         float b;
     } cases[] = {{1, 0.0f}, {3, 0.15625f}, {5, 0.5f}};
     for (const auto& c : cases) {
-        const Image f = frame(r, c.frame);
-        const Box up = box(f, 0, 0, 640, 240, is_red);
+        const Image f = saved_frame(r, c.frame);
+        const PixelBox up = pixel_box(f, 0, 0, 640, 240, is_red);
         EXPECT_NEAR(up.cx(), 320 + UNIT * (-4 + 8 * c.b), 2.0f) << "frame " << c.frame;
         EXPECT_NEAR(up.cy(), 240 - UNIT * 2.5f, 2.0f) << "frame " << c.frame;
         EXPECT_NEAR(up.width(), UNIT, 3) << "frame " << c.frame;
-        const Box down = box(f, 0, 240, 640, 480, is_red);
+        const PixelBox down = pixel_box(f, 0, 240, 640, 480, is_red);
         EXPECT_NEAR(down.cx(), 320 + UNIT * 4, 2.0f) << "frame " << c.frame;
     }
 }
@@ -219,11 +182,11 @@ TEST(ObjectShader, OneCopyPerPositioningVertex) {
                0.3f);
     RunResult r = run(p);
     ASSERT_GE(r.frames.size(), 1u);
-    const Image f = frame(r, r.frames.size() - 1);
-    const std::vector<Box> blobs = red_blobs(f);
+    const Image f = saved_frame(r, r.frames.size() - 1);
+    const std::vector<PixelBox> blobs = red_blobs(f);
     ASSERT_EQ(blobs.size(), 13u);
     int copies = 0;
-    for (const Box& b : blobs) {
+    for (const PixelBox& b : blobs) {
         if (b.width() > 2 * UNIT) {  // the "default" copy: 3 units wide, 0.3 high, at y 4.4
             EXPECT_NEAR(b.width(), 3 * UNIT, 3);
             EXPECT_NEAR(b.cy(), 240 - 4.4f * UNIT, 2);
@@ -259,15 +222,15 @@ TEST(ObjectShader2, PulsesAndRestartsFromTheRestShape) {
     RunResult r = run(p);
     ASSERT_GE(r.frames.size(), 8u);
     for (size_t i = 0; i < 7; ++i) {
-        const Image f = frame(r, i + 1);
+        const Image f = saved_frame(r, i + 1);
         const float t = i / 4.0f;
-        const Box up = box(f, 0, 0, 640, 240, is_red);
+        const PixelBox up = pixel_box(f, 0, 0, 640, 240, is_red);
         EXPECT_NEAR(up.width(), 2 * UNIT * (1 + 0.5f * std::sin(t * static_cast<float>(M_PI))), 3) << "t " << t;
         EXPECT_NEAR(up.height(), 2 * UNIT, 3) << "t " << t;
         // Evaluations in the current run, counting this frame's (the first
         // two frames both show time 0). The run stops at 1 s and starts
         // again at 1.25 s from the rest shape.
-        const Box down = box(f, 0, 240, 640, 480, is_red);
+        const PixelBox down = pixel_box(f, 0, 240, 640, 480, is_red);
         if (i == 4) {
             EXPECT_EQ(down.count, 0);
             continue;
@@ -300,9 +263,9 @@ TEST(Paintex, PaintsFromLeftToRight) {
     ASSERT_GE(r.frames.size(), 8u);
     const float left = 320 - 3.2f * UNIT;
     {
-        const Image f = frame(r, 1);
-        const Box red = box(f, 0, 0, 640, 480, is_red);
-        const Box blue = box(f, 0, 0, 640, 480, is_blue);
+        const Image f = saved_frame(r, 1);
+        const PixelBox red = pixel_box(f, 0, 0, 640, 480, is_red);
+        const PixelBox blue = pixel_box(f, 0, 0, 640, 480, is_blue);
         EXPECT_EQ(blue.count, 0);
         // Only the brush column: a strip 0.8 units wide around the left edge.
         EXPECT_NEAR(red.cx(), left, 2);
@@ -313,9 +276,9 @@ TEST(Paintex, PaintsFromLeftToRight) {
     {
         // Half painted: the red half; the brush on the paint front takes
         // column 32, the first blue one.
-        const Image f = frame(r, 5);
-        const Box red = box(f, 0, 0, 640, 480, is_red);
-        const Box blue = box(f, 0, 0, 640, 480, is_blue);
+        const Image f = saved_frame(r, 5);
+        const PixelBox red = pixel_box(f, 0, 0, 640, 480, is_red);
+        const PixelBox blue = pixel_box(f, 0, 0, 640, 480, is_blue);
         EXPECT_NEAR(red.x0, left, 2);
         EXPECT_NEAR(red.x1, 320 - 0.4f * UNIT, 3);
         EXPECT_NEAR(blue.cx(), 320, 2);
@@ -328,9 +291,9 @@ TEST(Paintex, PaintsFromLeftToRight) {
     } stages[] = {{7, 1.6f}};
     for (const Stage& st : stages) {
         SCOPED_TRACE(st.frame);
-        const Image f = frame(r, st.frame);
-        const Box red = box(f, 0, 0, 640, 480, is_red);
-        const Box blue = box(f, 0, 0, 640, 480, is_blue);
+        const Image f = saved_frame(r, st.frame);
+        const PixelBox red = pixel_box(f, 0, 0, 640, 480, is_red);
+        const PixelBox blue = pixel_box(f, 0, 0, 640, 480, is_blue);
         // The halves meet near the centre: the quad's s starts at 0.01, so
         // the middle of the picture sits a pixel or two left of it.
         EXPECT_NEAR(red.x0, left, 2);
@@ -396,12 +359,12 @@ TEST(Objects, MissingFilesAreNamedAndTheDemoPlaysOn) {
     // missing draws its one copy at the origin as with "default"; the
     // paintex without its brush paints the picture with untextured brushes
     // (the blue strip over that copy).
-    const Image f = frame(r, 3);
-    const Box good = box(f, 0, 0, 640, 185, is_red);
+    const Image f = saved_frame(r, 3);
+    const PixelBox good = pixel_box(f, 0, 0, 640, 185, is_red);
     EXPECT_NEAR(good.cy(), 240 - 3 * UNIT, 2);
     EXPECT_NEAR(good.width(), 2 * UNIT, 3);
-    const Box single = box(f, 0, 185, 640, 480, is_red);
+    const PixelBox single = pixel_box(f, 0, 185, 640, 480, is_red);
     EXPECT_NEAR(single.cx(), 320, 2);
     EXPECT_NEAR(single.cy(), 240, 2);
-    EXPECT_GT(box(f, 0, 185, 640, 480, is_blue).count, 0);
+    EXPECT_GT(pixel_box(f, 0, 185, 640, 480, is_blue).count, 0);
 }
