@@ -65,14 +65,7 @@ void frame_with(benchmark::State& state, const char* type, std::vector<float> pa
     section_call(&s, HOOK_INIT);
     float time = 0;
     gl_bench::run_frames(state, [&] {
-        frame_begin(true);
-        draw_picture();
-        s.run_time = time;
-        tex_reset_binding();
-        section_call(&s, HOOK_EXEC);
-        frame_begin(false);
-        frame_end();
-        frame_present();
+        gl_bench::section_frame(s, time, draw_picture);
         time += 0.04f;
     });
     section_call(&s, HOOK_END);

@@ -25,6 +25,7 @@
 
 #include "core/core.h"
 #include "gfx/gfx.h"
+#include "scene3d/camera.h"
 
 namespace gl_bench {
 
@@ -90,6 +91,36 @@ void run_frames(benchmark::State& state, Frame&& frame) {
     state.counters["lp_threads"] = lp ? std::atof(lp) : -1;
     // Textures made in the timed loop and kept: should be 0.
     state.counters["textures_made"] = textures_after - textures_before;
+}
+
+// One frame of section `s` as the engine draws it: the frame cleared,
+// `before()` (a camera, a picture under an effect), the exec hook at local
+// time `time`, the frame finished and shown.
+template <class Before>
+void section_frame(Section& s, float time, Before&& before) {
+    frame_begin(true);
+    before();
+    s.run_time = time;
+    tex_reset_binding();
+    section_call(&s, HOOK_EXEC);
+    frame_begin(false);
+    frame_end();
+    frame_present();
+}
+
+// The object benchmarks' camera: 12 units back on z, looking at the origin.
+inline Camera front_camera() {
+    Camera camera = camera_new(true);
+    camera_set_position(camera, 0, 0, 12);
+    camera_set_target(camera, 0, 0, 0);
+    camera_set_fov(camera, 45, render_geometry.aspectRatio);
+    camera_set_planes(camera, 0.1f, 500);
+    return camera;
+}
+
+inline void camera_apply(Camera& camera) {
+    camera_set_projection(camera);
+    camera_set_view(camera);
 }
 
 }  // namespace gl_bench

@@ -96,22 +96,10 @@ void BM_ObjectShaderGrid(benchmark::State& state) {
     for (int i = 0; i < 10; ++i) s.strings[i] = strings[i];
     section_call(&s, HOOK_LOAD);
     section_call(&s, HOOK_INIT);
-    Camera camera = camera_new(true);
-    camera_set_position(camera, 0, 0, 12);
-    camera_set_target(camera, 0, 0, 0);
-    camera_set_fov(camera, 45, render_geometry.aspectRatio);
-    camera_set_planes(camera, 0.1f, 500);
+    Camera camera = gl_bench::front_camera();
     float time = 0;
     gl_bench::run_frames(state, [&] {
-        frame_begin(true);
-        camera_set_projection(camera);
-        camera_set_view(camera);
-        s.run_time = time;
-        tex_reset_binding();
-        section_call(&s, HOOK_EXEC);
-        frame_begin(false);
-        frame_end();
-        frame_present();
+        gl_bench::section_frame(s, time, [&] { gl_bench::camera_apply(camera); });
         time += 0.04f;
     });
     current_section = nullptr;

@@ -53,23 +53,11 @@ void BM_ParticleMatrix2Frame(benchmark::State& state) {
     s.strings[2] = update_formula(state.range(0) == 20 ? "0.2" : "0.02");
     section_call(&s, HOOK_LOAD);
     section_call(&s, HOOK_INIT);
-    Camera camera = camera_new(true);
-    camera_set_position(camera, 0, 0, 12);
-    camera_set_target(camera, 0, 0, 0);
-    camera_set_fov(camera, 45, render_geometry.aspectRatio);
-    camera_set_planes(camera, 0.1f, 500);
+    Camera camera = gl_bench::front_camera();
     time_step = 1.0f / 60;
     long long frame = 0;
     gl_bench::run_frames(state, [&] {
-        frame_begin(true);
-        camera_set_projection(camera);
-        camera_set_view(camera);
-        s.run_time = cycle_time(frame++);
-        tex_reset_binding();
-        section_call(&s, HOOK_EXEC);
-        frame_begin(false);
-        frame_end();
-        frame_present();
+        gl_bench::section_frame(s, cycle_time(frame++), [&] { gl_bench::camera_apply(camera); });
     });
     current_section = nullptr;
 }

@@ -309,23 +309,14 @@ namespace {
 
 // A quad over the strip at the bottom of the window, in window pixels.
 void strip_quad(float top) {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, cfg.gl_width, cfg.gl_height, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    ortho_push_window_pixels();
     glBegin(GL_QUADS);
     glVertex2f(0, top);
     glVertex2f(0, static_cast<float>(cfg.gl_height));
     glVertex2f(static_cast<float>(cfg.gl_width), static_cast<float>(cfg.gl_height));
     glVertex2f(static_cast<float>(cfg.gl_width), top);
     glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    ortho_pop();
 }
 
 }  // namespace

@@ -89,20 +89,11 @@ void text_vprint(const Font& font, const char* format, va_list args) {
     const GLboolean depth_test = glIsEnabled(GL_DEPTH_TEST);
     glDisable(GL_DEPTH_TEST);
     tex_bind(font.texture);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, cfg.gl_width, cfg.gl_height, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    ortho_push_window_pixels();
     glColor4f(font.red, font.green, font.blue, font.alpha);
     for (int i = 0; i < count; i++) text_glyph(font, glyphs[i].x, glyphs[i].y, font.size, glyphs[i].c);
     glDisable(GL_BLEND);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    ortho_pop();
     if (depth_test) glEnable(GL_DEPTH_TEST);
 }
 

@@ -74,6 +74,9 @@ void gl_default_state();
 // 0..1 orthographic projection and identity modelview, both pushed; modelview
 // left current. Pair with ortho_pop in the same hook.
 void ortho_push();
+// The same in window pixels: (0, 0) top left, (gl_width, gl_height) bottom
+// right. Pair with ortho_pop.
+void ortho_push_window_pixels();
 void ortho_pop();
 // Untextured quad (-0.005..1.005 square), counter-clockwise.
 void draw_quad();

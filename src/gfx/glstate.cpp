@@ -41,15 +41,19 @@ void gl_default_state() {
     render_geometry = render_geometry_compute(in, render_geometry.aspectRatio);
 }
 
-void ortho_push() {
+static void ortho_push(double left, double right, double bottom, double top) {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(0, 1, 0, 1, -1, 1);
+    glOrtho(left, right, bottom, top, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
 }
+
+void ortho_push() { ortho_push(0, 1, 0, 1); }
+
+void ortho_push_window_pixels() { ortho_push(0, cfg.gl_width, cfg.gl_height, 0); }
 
 void ortho_pop() {
     glMatrixMode(GL_MODELVIEW);
