@@ -15,11 +15,15 @@
 #include "harness/debug_run.h"
 #include "harness/frames.h"
 #include "harness/harness.h"
+#include "harness/recorded.h"
 
 using harness::Image;
 using harness::Production;
 using harness::Rgba;
 using harness::RunResult;
+using harness::is_blue;
+using harness::is_red;
+using harness::run_ok;
 using harness::bytes_float;
 using harness::bytes_le16;
 using harness::bytes_le32;
@@ -85,16 +89,7 @@ void production(Production& p, const std::string& sections, float end, const std
                             sections);
 }
 
-RunResult run(const Production& p) {
-    RunResult r = p.run();
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    return r;
-}
 
-// Frame i; also written to $VANTOR_TEST_FRAMES/<test>_<i>.tga to look at.
-bool is_red(Rgba c) { return c.r > 128 && c.g < 80 && c.b < 80; }
-bool is_blue(Rgba c) { return c.b > 128 && c.r < 80 && c.g < 80; }
 
 
 // The red blobs of a frame (4-connected), as boxes, top to bottom, left to right.
@@ -146,7 +141,7 @@ TEST(ObjectMorph, SmoothModeAndEndObjectMode) {
                "[objectMorph]\nstart 0\nend 2\nlayer 3\nparam 0 2\n" + common + "spline up.spl\n" +
                    "[objectMorph]\nstart 0\nend 2\nlayer 4\nparam 0 0\n" + common + "spline down.spl\n",
                1.3f);
-    RunResult r = run(p);
+    RunResult r = run_ok(p);
     ASSERT_GE(r.frames.size(), 6u);
     const struct {
         size_t frame;
@@ -180,7 +175,7 @@ TEST(ObjectShader, OneCopyPerPositioningVertex) {
                "string red.lay\nstring default\nstring ty=4.4;\nstring sx=3;\nstring sy=0.3;\n"
                "string \nstring \nstring \n",
                0.3f);
-    RunResult r = run(p);
+    RunResult r = run_ok(p);
     ASSERT_GE(r.frames.size(), 1u);
     const Image f = saved_frame(r, r.frames.size() - 1);
     const std::vector<PixelBox> blobs = red_blobs(f);
@@ -219,7 +214,7 @@ TEST(ObjectShader2, PulsesAndRestartsFromTheRestShape) {
                "string square.3ds\nstring red.lay\nstring x=x+0.25*x0;\nstring \nstring \n"
                "string ty=-2.5;\nstring \nstring \n",
                2.0f);
-    RunResult r = run(p);
+    RunResult r = run_ok(p);
     ASSERT_GE(r.frames.size(), 8u);
     for (size_t i = 0; i < 7; ++i) {
         const Image f = saved_frame(r, i + 1);
@@ -259,7 +254,7 @@ TEST(Paintex, PaintsFromLeftToRight) {
     p.write("small.spl", "0.1 0.1 0.1 0 0 0 0 0 0\n0.1 0.1 0.1 0 0 0 0 0 0\n");
     production(p, "[paintex]\nstart 0\nend 1\nlayer 3\nparam 40\nstring pic.tga\nstring brush.tga\nspline small.spl\n",
                0.9999f, "", 8);
-    RunResult r = run(p);
+    RunResult r = run_ok(p);
     ASSERT_GE(r.frames.size(), 8u);
     const float left = 320 - 3.2f * UNIT;
     {

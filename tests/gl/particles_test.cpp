@@ -12,6 +12,7 @@
 #include "harness/debug_run.h"
 #include "harness/frames.h"
 #include "harness/harness.h"
+#include "harness/recorded.h"
 
 using harness::Image;
 using harness::PixelBox;
@@ -20,6 +21,9 @@ using harness::points_3ds;
 using harness::Production;
 using harness::Rgba;
 using harness::RunResult;
+using harness::is_blue;
+using harness::is_red;
+using harness::run_ok;
 
 namespace {
 
@@ -43,14 +47,7 @@ const char* WHITE_BUFFER_0 =
     "[efxFader]\nstart 0\nend 100\nlayer 1\nparam 1 1 1 1 1 1 1 1\n"
     "[saveBuffer]\nstart 0\nend 100\nlayer 2\nparam 0 1\n";
 
-RunResult run(const Production& p) {
-    RunResult r = p.run();
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    return r;
-}
 
-bool is_red(Rgba c) { return c.r > 128 && c.g < 80 && c.b < 80; }
 
 // The section text of a particleMatrix2 with its generate formula and an
 // update formula of one line.
@@ -76,7 +73,7 @@ TEST(ParticleMatrix2, ParticlesPlacedByTheUpdateFormula) {
                           "x=n*4-4;y=count*0.5;z=0;size=0.5;red=1;green=0;blue=0;alpha=1;"
                           "life=if(equal(n,1),-1,1);tx=1;"),
                0.6f);
-    RunResult r = run(p);
+    RunResult r = run_ok(p);
     ASSERT_GE(r.frames.size(), 3u);
     const Image f = harness::saved_frame(r, 2);
     const PixelBox left = pixel_box(f, 0, 0, 320, 480, is_red);
@@ -106,7 +103,7 @@ TEST(ParticleMatrix2, DepthFlag) {
                    matrix("start 0\nend 10\n", "0 0", "emit.3ds", "initialParticles=1;", "x=-3;" + red, 7) +
                    matrix("start 0\nend 10\n", "0", "emit.3ds", "initialParticles=1;", "x=3;" + red, 8),
                0.6f);
-    RunResult r = run(p);
+    RunResult r = run_ok(p);
     ASSERT_GE(r.frames.size(), 3u);
     const Image f = harness::saved_frame(r, 2);
     EXPECT_TRUE(harness::near(f, static_cast<int>(320 - 3 * UNIT), 240, harness::GREEN));
@@ -169,7 +166,6 @@ Rgba quadrant(int x, int y) {
     return x < 8 ? Rgba{0, 0, 255, 255} : Rgba{40, 40, 40, 255};
 }
 bool is_green(Rgba c) { return c.g > 128 && c.r < 80 && c.b < 80; }
-bool is_blue(Rgba c) { return c.b > 128 && c.r < 80 && c.g < 80; }
 bool is_lit(Rgba c) { return c.r > 30 || c.g > 30 || c.b > 30; }
 
 }  // namespace
@@ -195,7 +191,7 @@ TEST(ParticleTex, AssemblesAndScatters) {
                 "string pic.tga\nstring brush.tga\n"
                 "[particleTex]\nstart 4.25\nend 5.5\nlayer 6\nparam 0.25 0.125 20 4 0 0 1 1 0\n"
                 "string pic.tga\nstring brush.tga\n");
-    RunResult r = run(p);
+    RunResult r = run_ok(p);
     ASSERT_GE(r.frames.size(), 41u);
     const float half_pixel = 0.125f * UNIT;
     // The picture, upright (row 0 at the top, column 0 on the left), centred
@@ -249,7 +245,7 @@ TEST(Ray, BetweenTwoPoints) {
                "[ray]\nstart 0\nend 10\nlayer 6\nparam 1 1\nspline ray.spl\nspline red.spl\n"
                "[ray]\nstart 0\nend 10\nlayer 6\nparam 1 4\nspline flat.spl\nspline red.spl\n",
                0.6f);
-    RunResult r = run(p);
+    RunResult r = run_ok(p);
     ASSERT_GE(r.frames.size(), 3u);
     const Image f = harness::saved_frame(r, 2);
     for (float s : {-0.95f, -0.5f, 0.0f, 0.5f, 0.95f}) {
@@ -273,7 +269,7 @@ TEST(Pathway, TrailAlongItsPath) {
     p.solid("dot.tga", 8, 8, Rgba{255, 255, 255, 255});
     p.write("path.spl", "-4 3 0\n4 3 0\n");
     production(p, "[pathway]\nstart 0\nend 1\nlayer 6\nparam 10 0.1 0 1 0\nstring dot.tga\nspline path.spl\n", 0.8f);
-    RunResult r = run(p);
+    RunResult r = run_ok(p);
     ASSERT_GE(r.frames.size(), 4u);
     const Image f = harness::saved_frame(r, 3);
     const PixelBox trail = pixel_box(f, 0, 0, 640, 480, is_green);
@@ -303,7 +299,7 @@ TEST(MacroBox, PictureOrBufferAroundTheCamera) {
                    "[macroBox]\nstart 0.5\nend 10\nlayer 6\nparam 1 1 1 0 2 0\nstring blue.tga\n"
                    "[ray]\nstart 0\nend 10\nlayer 7\nparam 1 1\nspline ray.spl\nspline red.spl\n",
                0.8f);
-    RunResult r = run(p);
+    RunResult r = run_ok(p);
     ASSERT_GE(r.frames.size(), 4u);
     const Image blue = harness::saved_frame(r, 1);
     for (int y : {64, 240, 416}) {  // the viewport: rows 60 to 419

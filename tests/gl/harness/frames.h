@@ -25,6 +25,10 @@ inline Image saved_frame(const RunResult& r, size_t i) {
     return f;
 }
 
+// Clearly red or clearly blue pixels, for pixel_box.
+inline bool is_red(Rgba c) { return c.r > 128 && c.g < 80 && c.b < 80; }
+inline bool is_blue(Rgba c) { return c.b > 128 && c.r < 80 && c.g < 80; }
+
 // Bounding box of the pixels a test matched, with their number.
 struct PixelBox {
     int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, count = 0;
