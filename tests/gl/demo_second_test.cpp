@@ -39,18 +39,6 @@ std::set<std::string> types_used() {
     return types;
 }
 
-// The section types this build provides (tests/unit/core/types_built.txt);
-// the others are placeholders that load but never play.
-std::set<std::string> types_built() {
-    std::set<std::string> built;
-    std::ifstream in(std::string(VANTOR_SOURCE_DIR) + "/tests/unit/core/types_built.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line[0] != '#') built.insert(line);
-    }
-    return built;
-}
-
 // The tally file: type name -> init and exec calls.
 std::map<std::string, long> read_tally(const std::string& path) {
     std::map<std::string, long> tally;
@@ -128,12 +116,9 @@ TEST(DemoSecond, PlaysHeadlessToItsEndWithEveryTypeItUses) {
     EXPECT_EQ(result.err.find("Error"), std::string::npos) << result.err;
     ASSERT_EQ(static_cast<int>(result.frames.size()), demo_util::expected_frame_count(0.0f, DEMO_END, RECORD_FPS));
 
-    // Every type the scripts name played, unless this build only has its
-    // placeholder.
+    // Every type the scripts name played.
     const std::map<std::string, long> tally = read_tally(production.path("tally.txt"));
-    const std::set<std::string> built = types_built();
     for (const std::string& type : used) {
-        if (!built.count(type)) continue;
         EXPECT_GT(tally.count(type) ? tally.at(type) : 0, 0) << type << " never played";
     }
 
