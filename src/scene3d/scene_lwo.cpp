@@ -307,8 +307,21 @@ void finish_geometry(SceneObject& obj) {
         std::vector<uint32_t> order;  // entry numbers grouped by face, file order within a face
     };
     std::vector<PolygonIndex> by_polygon;
-    std::vector<std::vector<int>> by_vertex;  // per set: first entry of each vertex, -1 for none
-    std::vector<const TexCoordSet*> polygon_sets, vertex_sets;
+    std::vector<const TexCoordSet*> polygon_sets;
+    // Per vertex: the first entry of the newest per-vertex set that has one
+    // (null for none), so that a corner looks up one table whatever the number of sets.
+    std::vector<const TexCoord*> by_vertex;
+    for (auto it = obj.texcoord_sets.rbegin(); it != obj.texcoord_sets.rend(); ++it) {
+        const TexCoordSet& set = *it;
+        if (set.kind == TEXCOORD_PER_POLYGON) continue;
+        // Oldest set first, each set's entries from the last: the newest set's
+        // first entry of a vertex is what stays.
+        if (by_vertex.empty()) by_vertex.assign(nverts, nullptr);
+        for (size_t i = set.entries.size(); i-- > 0;) {
+            const TexCoord& e = set.entries[i];
+            if (e.vertex >= 0 && static_cast<size_t>(e.vertex) < nverts) by_vertex[e.vertex] = &e;
+        }
+    }
     for (const TexCoordSet& set : obj.texcoord_sets) {
         if (set.kind == TEXCOORD_PER_POLYGON) {
             PolygonIndex idx;
@@ -324,14 +337,6 @@ void finish_geometry(SceneObject& obj) {
             }
             by_polygon.push_back(std::move(idx));
             polygon_sets.push_back(&set);
-        } else {
-            std::vector<int> first(nverts, -1);
-            for (size_t i = set.entries.size(); i-- > 0;) {
-                int v = set.entries[i].vertex;
-                if (v >= 0 && static_cast<size_t>(v) < nverts) first[v] = static_cast<int>(i);
-            }
-            by_vertex.push_back(std::move(first));
-            vertex_sets.push_back(&set);
         }
     }
     bool bad_faces = false;
@@ -354,8 +359,7 @@ void finish_geometry(SceneObject& obj) {
                     }
                 }
             }
-            for (size_t s = 0; s < vertex_sets.size() && !hit; s++)
-                if (by_vertex[s][corner.vertex] >= 0) hit = &vertex_sets[s]->entries[by_vertex[s][corner.vertex]];
+            if (!hit && !by_vertex.empty()) hit = by_vertex[corner.vertex];
             if (hit) {
                 corner.u = 1 - hit->u;
                 corner.v = 1 - hit->v;
