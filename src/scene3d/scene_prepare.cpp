@@ -22,6 +22,7 @@ void sub3(const float* a, const float* b, float* out) {
 // correctly rounded quotient, exactly as a scalar division gives it.
 typedef float Float4 __attribute__((vector_size(16)));
 static_assert(offsetof(Vertex, normal) == offsetof(Vertex, weight) + sizeof(float), "weight then normal");
+static_assert(offsetof(Vertex, binormal) == offsetof(Vertex, tangent) + 3 * sizeof(float), "tangent then binormal");
 
 void normalize_if_nonzero(float* v) {
     float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -120,14 +121,14 @@ size_t compute_object(SceneObject& obj, bool fresh) {
             const Float4 q1 = Float4{e1[0] * dv2 - e2[0] * dv1, e1[1] * dv2 - e2[1] * dv1,
                                      e1[2] * dv2 - e2[2] * dv1, e2[0] * du1 - e1[0] * du2} / d;
             const Float4 q2 = Float4{e2[1] * du1 - e1[1] * du2, e2[2] * du1 - e1[2] * du2, 0, 0} / d;
-            const float t[3] = {q1[0], q1[1], q1[2]};
-            const float bn[3] = {q1[3], q2[0], q2[1]};
+            // The tangent and the binormal lie side by side: q1 then the
+            // first two lanes of q2 write all six floats.
             for (const FaceCorner* corner : {&a, &b, &c}) {
-                Vertex& v = verts[corner->vertex];
-                std::memcpy(v.tangent, t, sizeof t);
-                std::memcpy(v.binormal, bn, sizeof bn);
-                if (written) written[corner->vertex] = 1;
+                char* frame = reinterpret_cast<char*>(&verts[corner->vertex]) + offsetof(Vertex, tangent);
+                std::memcpy(frame, &q1, sizeof q1);
+                std::memcpy(frame + sizeof q1, &q2, 2 * sizeof(float));
             }
+            if (written) written[a.vertex] = written[b.vertex] = written[c.vertex] = 1;
         }
     }
 
