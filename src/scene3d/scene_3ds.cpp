@@ -115,7 +115,7 @@ struct Reader3ds {
                 used += 2;
                 const size_t n = records(count, len, used, 12);
                 const uint8_t* p = in.take(12 * n);
-                obj.vertices.assign(n, Vertex{});
+                scene_array_reset(obj.vertices, n);
                 Vertex* verts = obj.vertices.data();
                 for (size_t i = 0; i < n; i++, p += 12) {
                     verts[i].pos[0] = SceneCursor::load_f32le(p);
@@ -130,8 +130,8 @@ struct Reader3ds {
                 used += 2;
                 const size_t n = records(count, len, used, 8);
                 const uint8_t* p = in.take(8 * n);
-                obj.corner_store.assign(3 * n, FaceCorner{0, 0, 0});
-                obj.faces.assign(n, Face{});
+                scene_array_reset(obj.corner_store, 3 * n);
+                scene_array_reset(obj.faces, n);
                 FaceCorner* corners = obj.corner_store.data();
                 Face* faces = obj.faces.data();
                 uint32_t highest = 0;

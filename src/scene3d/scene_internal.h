@@ -13,6 +13,15 @@ constexpr size_t SCENE_NAME_MAX = 255;
 // bytes in a file and 64 in memory): the readers' guess for SceneMemory.
 constexpr size_t SCENE_MEMORY_PER_FILE_BYTE = 6;
 
+// Makes `array` hold `n` value-initialised elements (zeros for the records
+// the readers fill), written in one pass that the compiler turns into a memset
+// rather than copied from a value element by element.
+template <class T>
+void scene_array_reset(SceneArray<T>& array, size_t n) {
+    array.clear();
+    array.resize(n);
+}
+
 // The first material of the list (newest first) whose name equals `name`
 // ignoring case; null when none does.
 const Material* scene_find_material(const Scene& scene, const std::string& name);

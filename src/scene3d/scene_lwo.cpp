@@ -82,7 +82,7 @@ struct ReaderLwo {
         SceneObject& obj = current();
         const size_t n = c.left() / 12;
         const uint8_t* p = c.take(12 * n);
-        obj.vertices.assign(n, Vertex{});
+        scene_array_reset(obj.vertices, n);
         Vertex* verts = obj.vertices.data();
         for (size_t i = 0; i < n; i++, p += 12) {
             verts[i].pos[0] = SceneCursor::load_f32be(p);
@@ -112,8 +112,8 @@ struct ReaderLwo {
             nfaces++;
             ncorners += got;
         }
-        obj.corner_store.assign(ncorners, FaceCorner{0, 0, 0});
-        obj.faces.assign(nfaces, Face{});
+        scene_array_reset(obj.corner_store, ncorners);
+        scene_array_reset(obj.faces, nfaces);
         FaceCorner* corner = obj.corner_store.data();
         const uint8_t* p = body;
         for (Face& f : obj.faces) {
