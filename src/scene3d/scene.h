@@ -153,6 +153,9 @@ private:
     size_t expected_;
 };
 
+// A number no scene of this process had before.
+uint64_t scene_next_id();
+
 struct Scene {
     // First member: the arrays below live in it and must go before it does.
     std::unique_ptr<SceneMemory> memory;
@@ -163,6 +166,9 @@ struct Scene {
     std::vector<SceneClip> clips;  // LWO2: in file order
     std::vector<SceneObject> objects;  // in file order
     int transparent_object_count = 0;  // set by scene_split_transparent
+    // Different for every scene the process makes (never reused): what the
+    // renderer keys its buffers on, since a new scene may get a freed one's address.
+    uint64_t id = scene_next_id();
 
     int material_count() const { return static_cast<int>(materials.size()); }
     int object_count() const { return static_cast<int>(objects.size()); }
