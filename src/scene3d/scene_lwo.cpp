@@ -153,8 +153,15 @@ struct ReaderLwo {
         const uint8_t* p = c.data + c.pos;
         const uint8_t* const end = c.data + c.size;
         uint32_t poly, tag;
-        while ((p = vx_at(p, end, poly)) && (p = vx_at(p, end, tag)))
-            if (poly < obj.faces.size()) obj.faces[poly].surface_tag = static_cast<int>(tag);
+        auto tag_face = [&obj](uint32_t face, uint32_t surface) {
+            if (face < obj.faces.size()) obj.faces[face].surface_tag = static_cast<int>(surface);
+        };
+        // Pairs with room for both indices in their long form need no check per index.
+        while (end - p >= 8) {
+            p = vx_fits(vx_fits(p, poly), tag);
+            tag_face(poly, tag);
+        }
+        while ((p = vx_at(p, end, poly)) && (p = vx_at(p, end, tag))) tag_face(poly, tag);
     }
 
     void uv_map(SceneCursor c, bool per_polygon) {
