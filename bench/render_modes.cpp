@@ -94,7 +94,8 @@ Context& context() {
     return c;
 }
 
-void run(benchmark::State& state, RenderMode mode, SceneDrawPath path, bool display_list = false) {
+void run(benchmark::State& state, RenderMode mode, SceneDrawPath path, bool display_list = false,
+         bool moving = false) {
     Context& c = context();
     if (!c.ok) {
         state.SkipWithError("no GL context (run under xvfb-run)");
@@ -111,13 +112,19 @@ void run(benchmark::State& state, RenderMode mode, SceneDrawPath path, bool disp
         scene_draw_layers(c.scene.get(), &c.layer, 0);
         glEndList();
     }
+    float& z = c.scene->objects[0].vertices[0].pos[2];
+    const float z0 = z;
+    long long frame = 0;
     gl_bench::run_frames(state, [&] {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // A vertex that moves every frame: the arrays are made again each time.
+        if (moving) z = z0 + 1e-3f * static_cast<float>(++frame % 2);
         if (list)
             glCallList(list);
         else
             scene_draw_layers(c.scene.get(), &c.layer, 0);
     });
+    z = z0;
     if (list) glDeleteLists(list, 1);
     scene_draw_path_set(SCENE_DRAW_ARRAYS);
     state.counters["triangles"] = static_cast<double>(c.scene->objects[0].faces.size());
@@ -165,6 +172,7 @@ void BM_TrianglesFloor(benchmark::State& state) {
 // An empty pass: the frame cleared and nothing drawn.
 void BM_Clear(benchmark::State& state) { run(state, static_cast<RenderMode>(0), SCENE_DRAW_ARRAYS); }
 void BM_ShadedArrays(benchmark::State& state) { run(state, RENDER_SHADED, SCENE_DRAW_ARRAYS); }
+void BM_ShadedArraysMoving(benchmark::State& state) { run(state, RENDER_SHADED, SCENE_DRAW_ARRAYS, false, true); }
 void BM_ShadedImmediate(benchmark::State& state) { run(state, RENDER_SHADED, SCENE_DRAW_IMMEDIATE); }
 void BM_ShadedDisplayList(benchmark::State& state) { run(state, RENDER_SHADED, SCENE_DRAW_IMMEDIATE, true); }
 void BM_FlatArrays(benchmark::State& state) { run(state, RENDER_FLAT, SCENE_DRAW_ARRAYS); }
@@ -175,6 +183,7 @@ void BM_ColorArrays(benchmark::State& state) { run(state, RENDER_COLOR, SCENE_DR
 
 BENCHMARK(BM_Clear)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShadedArrays)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShadedArraysMoving)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShadedImmediate)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShadedDisplayList)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FlatArrays)->Unit(benchmark::kMillisecond)->UseRealTime();
