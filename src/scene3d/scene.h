@@ -44,13 +44,14 @@ struct FaceCorner {
 
 struct Material;
 
+// Members ordered so that a face takes 40 bytes (no padding between them).
 struct Face {
+    FaceCorner* corners = nullptr;        // corner_count entries, owned by the object
+    const Material* material = nullptr;   // none when the file names no (known) material
+    float normal[3] = {0, 0, 0};          // unit face normal (0, 0, 0 for a degenerate face)
+    int surface_tag = 0;                  // LWO2: index into Scene::tags, -1 for none; 0 for 3DS
     uint16_t corner_count = 0;            // 3 for 3DS; 3 or more for LWO2
     uint16_t flags = 0;                   // fourth word of the 3DS face record
-    FaceCorner* corners = nullptr;        // corner_count entries, owned by the object
-    float normal[3] = {0, 0, 0};          // unit face normal (0, 0, 0 for a degenerate face)
-    const Material* material = nullptr;   // none when the file names no (known) material
-    int surface_tag = 0;                  // LWO2: index into Scene::tags, -1 for none; 0 for 3DS
 };
 
 struct TexCoord {
