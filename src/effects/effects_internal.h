@@ -19,6 +19,14 @@ int param_int(float value);
 void effect_blend_apply(const Section& s);
 void effect_blend_release(const Section& s);
 
+// Viewport copies drawn back pixel for pixel sample texel centres, where
+// bilinear filtering returns the texel itself: `on` binds, on texture `unit`,
+// a nearest-filtering sampler with the wrap mode of `slot`, which gives the
+// same colours at a fraction of the cost on software rasterisers; off unbinds
+// it. Does nothing without sampler objects or when the render-to-texture size
+// is not a power of two (the coordinates are not exact there).
+void texel_centre_sampling(GLenum unit, int slot, bool on);
+
 // Radial quad of zoom z around the offset (ox, oy) from a viewport copy.
 void radial_quad(float z, float ox, float oy);
 // The radial iterations shared by efxRadialBlur and efxRadialGlow: each

@@ -63,7 +63,9 @@ void glow_end() {
     tex_bind(glow_texture);
     glBlendFunc(GL_ONE, GL_ONE);
     glColor4f(1, 1, 1, 1);
+    texel_centre_sampling(GL_TEXTURE0_ARB, glow_texture, true);
     draw_quad_rtt();
+    texel_centre_sampling(GL_TEXTURE0_ARB, glow_texture, false);
     glClear(GL_DEPTH_BUFFER_BIT);
     ortho_pop();
     glDisable(GL_BLEND);

@@ -3,11 +3,40 @@
 // and iterations of the radial effects. Fixed-function multitexturing and
 // frame-buffer copies only.
 #include "effects/effects_internal.h"
+
+#include <cmath>
+
 #include "effects/steps/blur_steps.h"
+#include "gfx/gfx_pure.h"
 
 namespace {
 
 constexpr int BLUR_STEP_MAX = 64;
+
+// Nearest-filtering sampler objects, one per wrap mode, made on first use.
+struct CentreSampler {
+    GLint wrap = 0;
+    GLuint name = 0;
+};
+CentreSampler centre_samplers[2];
+
+GLuint centre_sampler(GLint wrap) {
+    for (CentreSampler& c : centre_samplers) {
+        // A sampler of a context that has since been closed is made again.
+        if (c.name != 0 && c.wrap == wrap && glIsSampler(c.name)) return c.name;
+    }
+    for (CentreSampler& c : centre_samplers) {
+        if (c.name != 0 && glIsSampler(c.name)) continue;
+        glGenSamplers(1, &c.name);
+        c.wrap = wrap;
+        glSamplerParameteri(c.name, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glSamplerParameteri(c.name, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glSamplerParameteri(c.name, GL_TEXTURE_WRAP_S, wrap);
+        glSamplerParameteri(c.name, GL_TEXTURE_WRAP_T, wrap);
+        return c.name;
+    }
+    return 0;
+}
 
 // One blur quad for the offset (du, dv): unit 1 samples the copy shifted by
 // minus the offset, unit 0 with its lower-left corner moved by plus it.
@@ -39,6 +68,21 @@ void bind_on_unit1(int slot) {
 
 }  // namespace
 
+void texel_centre_sampling(GLenum unit, int slot, bool on) {
+    if (!GLEW_ARB_sampler_objects) return;
+    const GLuint index = unit - GL_TEXTURE0_ARB;
+    if (!on) {
+        glBindSampler(index, 0);
+        return;
+    }
+    // Texel centres fall on pixel centres only when the coordinates of a
+    // viewport copy come out exact: sizes that are powers of two.
+    if (!tex_is_pow2(cfg.gl_rttWidth) || !tex_is_pow2(cfg.gl_rttHeight)) return;
+    const Texture* t = tex_get(slot);
+    if (!t || t->target != GL_TEXTURE_2D) return;
+    glBindSampler(index, centre_sampler(t->wrap == GL_CLAMP ? GL_CLAMP_TO_EDGE : static_cast<GLint>(t->wrap)));
+}
+
 void blur_pass(int slot, float size) {
     float steps[BLUR_STEP_MAX];
     const int count = blur_steps(size, steps, BLUR_STEP_MAX);
@@ -64,11 +108,15 @@ void blur_pass(int slot, float size) {
     for (int i = 0; i < count; ++i) {
         const float du = steps[i] / static_cast<float>(cfg.gl_rttWidth);
         const float dv = steps[i] / static_cast<float>(cfg.gl_rttHeight);
+        // Unit 1 reads the copy shifted by the step: a whole number of pixels
+        // lands on texel centres.
+        texel_centre_sampling(GL_TEXTURE1_ARB, slot, steps[i] == std::floor(steps[i]));
         rtt_copy();
         blur_quad(du, 0);
         rtt_copy();
         blur_quad(0, dv);
     }
+    texel_centre_sampling(GL_TEXTURE1_ARB, slot, false);
     multitex_disable();
 }
 
@@ -100,6 +148,9 @@ void glow_pass(int slot, float red, float green, float blue, int count) {
     glColor4f(1, 1, 1, 1);
     const float u = render_geometry.rttCoordU, v = render_geometry.rttCoordV;
     const int quads = count > 0 ? count / 2 : 0;
+    // Both units read the copy pixel for pixel.
+    texel_centre_sampling(GL_TEXTURE0_ARB, slot, true);
+    texel_centre_sampling(GL_TEXTURE1_ARB, slot, true);
     glBegin(GL_QUADS);
     for (int i = 0; i < quads; ++i) {
         glMultiTexCoord2fARB(GL_TEXTURE0_ARB, 0, 0);
@@ -116,6 +167,8 @@ void glow_pass(int slot, float red, float green, float blue, int count) {
         glVertex2f(0, 1);
     }
     glEnd();
+    texel_centre_sampling(GL_TEXTURE0_ARB, slot, false);
+    texel_centre_sampling(GL_TEXTURE1_ARB, slot, false);
     multitex_disable();
     // The slot stays bound on unit 0 with GL_REPLACE for the radial layers.
     tex_bind(slot);
