@@ -6,7 +6,8 @@
 // writes them into $VANTOR_BENCH_SCENES, default build/bench/scenes); each is
 // also written here as a 3DS file of the same objects, vertices, texture
 // coordinates and face materials. Counters: records_MB is what the loaded
-// scene's records take, rss_MB how much resident memory loading it added.
+// scene's records take, rss_MB how much resident memory the scene added (its
+// file's bytes, read before and released after, are not counted).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -182,13 +183,18 @@ void scene_load_bench(benchmark::State& state, bool lwo) {
     const std::string path = lwo ? lwo_path(faces) : tds_path(faces);
     {
         // Memory of one loaded scene, measured outside the timed loop.
-        long before = resident_bytes();
-        auto scene = load(path);
-        if (!scene) {
+        std::string bytes;
+        if (!data_file_read(path.c_str(), bytes)) {
             state.SkipWithError("workload missing: run bench/make_scene_workload.sh");
             return;
         }
+        long before = resident_bytes();
+        auto scene = scene_from_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         long after = resident_bytes();
+        if (!scene) {
+            state.SkipWithError("not a scene: run bench/make_scene_workload.sh");
+            return;
+        }
         state.counters["records_MB"] = record_bytes(*scene) / 1e6;
         state.counters["rss_MB"] = (after - before) / 1e6;
         int n = 0;

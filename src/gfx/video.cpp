@@ -3,6 +3,7 @@
 #include "gfx/gfx_internal.h"  // first: GLEW before any GL header
 
 #include <SDL2/SDL.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -162,12 +163,26 @@ void gl_print_driver_info() {
     log_trace("WGL extensions:\n");
 }
 
+// A software GL driver takes megabytes for every frame it draws (the
+// triangles sorted into screen tiles, copies of the arrays of each draw) and
+// frees them when the frame is done. By default the C library hands freed
+// memory at the top of the heap back to the system, and serves large blocks
+// with fresh mappings, so that the next frame faults every page in again and
+// has it cleared by the kernel: with 100k small triangles that doubled the
+// CPU time of a frame. The heap keeps up to 256 MiB free instead, and blocks
+// below 32 MiB come from it.
+static void keep_freed_memory() {
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+}
+
 void video_init() {
     // Mesa's software drivers convert accumulation-buffer results to sRGB
     // while they offer sRGB framebuffers, which the engine never uses: without
     // them the accumulation buffer returns the picture unchanged. A value the
     // user set is kept.
     setenv("MESA_EXTENSION_OVERRIDE", "-GL_EXT_framebuffer_sRGB -GL_ARB_framebuffer_sRGB", 0);
+    keep_freed_memory();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         log_error("Video initialization failed: %s", SDL_GetError());
         return;

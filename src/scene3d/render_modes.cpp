@@ -161,8 +161,243 @@ void flush(FaceFormat format) {
     batch.edges.clear();
 }
 
+// ---------------------------------------------------------------------------
+// Scenes kept in buffer objects
+// ---------------------------------------------------------------------------
+//
+// A scene drawn again with the same vertices is drawn from buffer objects
+// made once: the driver then reads the arrays in place instead of copying
+// them at every draw. Where a corner's values are those of its vertex (the
+// position, with the vertex normal or no normal) the vertices are stored once
+// and the faces index them, so that the driver also transforms and lights each
+// vertex once rather than once per corner. Every draw compares the scene's
+// vertices (and face normals where they are sent) with those the buffers were
+// made from and remakes the buffers when any moved.
+
+// Faces between two material changes. `material` is the first face's
+// material, null for the faces before the first face that has one.
+struct Run {
+    const Material* material;
+    GLint first;  // corner or index number
+    GLsizei count;
+};
+
+struct SceneBuffers {
+    uint64_t scene = 0;
+    NormalSource normals = NORMAL_NONE;
+    unsigned attributes = 0;
+    bool indexed = false;
+    GLuint vertices = 0, indices = 0;
+    std::vector<Run> runs[2];   // opaque faces, transparent faces
+    std::vector<size_t> shape;  // per object: vertex, face and transparent face counts
+    std::vector<float> drawn;   // the values the buffers were made from
+    unsigned long long used = 0;
+};
+
+// A few scenes at a time; the least recently drawn goes first.
+std::vector<SceneBuffers> scene_buffers;
+constexpr size_t SCENE_BUFFERS_KEPT = 8;
+unsigned long long scene_buffers_clock = 0;
+
+bool has_vertex_normals(FaceFormat format) { return (format.attributes & ATTR_NORMAL) && format.normals == NORMAL_VERTEX; }
+bool has_face_normals(FaceFormat format) { return (format.attributes & ATTR_NORMAL) && format.normals == NORMAL_FACE; }
+
+// Everything the buffers depend on besides the faces' corners and materials,
+// which do not change once a scene is prepared.
+void scene_values(const Scene& scene, FaceFormat format, std::vector<size_t>& shape, std::vector<float>& values) {
+    shape.clear();
+    values.clear();
+    for (const SceneObject& object : scene.objects) {
+        shape.push_back(object.vertices.size());
+        shape.push_back(object.faces.size());
+        shape.push_back(object.transparent_faces.size());
+        for (const Vertex& v : object.vertices) {
+            values.insert(values.end(), v.pos, v.pos + 3);
+            if (has_vertex_normals(format)) values.insert(values.end(), v.normal, v.normal + 3);
+        }
+        if (has_face_normals(format)) {
+            for (const SceneArray<Face>* faces : {&object.faces, &object.transparent_faces}) {
+                for (const Face& face : *faces) values.insert(values.end(), face.normal, face.normal + 3);
+            }
+        }
+    }
+}
+
+// True when the scene still has the shape and values `b` was made from
+// (compared bit for bit).
+bool scene_unchanged(const Scene& scene, const SceneBuffers& b) {
+    const FaceFormat format{b.normals, b.attributes};
+    if (b.shape.size() != 3 * scene.objects.size()) return false;
+    const float* at = b.drawn.data();
+    const float* const end = at + b.drawn.size();
+    const size_t per_vertex = has_vertex_normals(format) ? 6 : 3;
+    size_t k = 0;
+    for (const SceneObject& object : scene.objects) {
+        if (b.shape[k] != object.vertices.size() || b.shape[k + 1] != object.faces.size() ||
+            b.shape[k + 2] != object.transparent_faces.size()) {
+            return false;
+        }
+        k += 3;
+        if (static_cast<size_t>(end - at) < per_vertex * object.vertices.size()) return false;
+        for (const Vertex& v : object.vertices) {
+            if (std::memcmp(at, v.pos, 3 * sizeof(float)) != 0) return false;
+            if (per_vertex == 6 && std::memcmp(at + 3, v.normal, 3 * sizeof(float)) != 0) return false;
+            at += per_vertex;
+        }
+        if (has_face_normals(format)) {
+            for (const SceneArray<Face>* faces : {&object.faces, &object.transparent_faces}) {
+                if (static_cast<size_t>(end - at) < 3 * faces->size()) return false;
+                for (const Face& face : *faces) {
+                    if (std::memcmp(at, face.normal, 3 * sizeof(float)) != 0) return false;
+                    at += 3;
+                }
+            }
+        }
+    }
+    return at == end;
+}
+
+// Fills the buffer objects of `b` from the scene: the opaque faces, then the
+// transparent ones, each pass cut into runs.
+void scene_buffers_make(const Scene& scene, FaceFormat format, SceneBuffers& b) {
+    b.indexed = format.normals != NORMAL_FACE;
+    scene_values(scene, format, b.shape, b.drawn);
+    std::vector<float>& corners = batch.corners;
+    std::vector<uint32_t> indices;
+    corners.clear();
+    batch.edges.clear();
+    if (b.indexed) {
+        for (const SceneObject& object : scene.objects) {
+            for (uint32_t i = 0; i < object.vertices.size(); ++i) {
+                FaceCorner c{i, 0, 0};
+                Face one;
+                one.corners = &c;
+                one.corner_count = 1;
+                const size_t start = corners.size();
+                corners.resize(start + static_cast<size_t>(format.floats()));
+                float* out = corners.data() + start;
+                put_corner(out, object, one, 0, format);
+            }
+        }
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<Run>& runs = b.runs[pass];
+        runs.clear();
+        const Material* current = nullptr;
+        uint32_t base = 0;
+        for (const SceneObject& object : scene.objects) {
+            for (const Face& face : pass == 0 ? object.faces : object.transparent_faces) {
+                if (runs.empty() || (face.material && face.material != current)) {
+                    if (face.material) current = face.material;
+                    const size_t at = b.indexed ? indices.size() : corners.size() / format.floats();
+                    runs.push_back({face.material, static_cast<GLint>(at), 0});
+                }
+                const int n = face.corner_count;
+                if (n < 3) continue;
+                if (b.indexed) {
+                    for (int i = 1; i + 1 < n; ++i) {
+                        indices.push_back(base + face.corners[i].vertex);
+                        indices.push_back(base + face.corners[i + 1].vertex);
+                        indices.push_back(base + face.corners[0].vertex);
+                    }
+                } else {
+                    add_face(object, face, format);
+                }
+                runs.back().count += 3 * (n - 2);
+            }
+            base += static_cast<uint32_t>(object.vertices.size());
+        }
+    }
+    if (!b.vertices) glGenBuffersARB(1, &b.vertices);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, b.vertices);
+    glBufferDataARB(GL_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(corners.size() * sizeof(float)), corners.data(),
+                    GL_STATIC_DRAW_ARB);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    if (b.indexed) {
+        if (!b.indices) glGenBuffersARB(1, &b.indices);
+        glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, b.indices);
+        glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(indices.size() * sizeof(uint32_t)),
+                        indices.data(), GL_STATIC_DRAW_ARB);
+        glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    }
+    corners.clear();
+}
+
+// The buffers of `scene` in `format`, made or remade as needed; null where the
+// batches are used instead: formats with texture coordinates, light vectors or
+// edge flags, immediate mode, no buffer objects.
+SceneBuffers* scene_buffers_for(const Scene& scene, FaceFormat format) {
+    if (draw_path != SCENE_DRAW_ARRAYS || (format.attributes & ~ATTR_NORMAL) != 0 || !GLEW_ARB_vertex_buffer_object) {
+        return nullptr;
+    }
+    auto found = std::find_if(scene_buffers.begin(), scene_buffers.end(), [&](const SceneBuffers& b) {
+        return b.scene == scene.id && b.normals == format.normals && b.attributes == format.attributes;
+    });
+    if (found == scene_buffers.end()) {
+        if (scene_buffers.size() >= SCENE_BUFFERS_KEPT) {
+            auto oldest = std::min_element(scene_buffers.begin(), scene_buffers.end(),
+                                           [](const SceneBuffers& a, const SceneBuffers& b) { return a.used < b.used; });
+            if (oldest->vertices) glDeleteBuffersARB(1, &oldest->vertices);
+            if (oldest->indices) glDeleteBuffersARB(1, &oldest->indices);
+            scene_buffers.erase(oldest);
+        }
+        scene_buffers.emplace_back();
+        found = scene_buffers.end() - 1;
+        found->scene = scene.id;
+        found->normals = format.normals;
+        found->attributes = format.attributes;
+        scene_buffers_make(scene, format, *found);
+    } else if (!scene_unchanged(scene, *found)) {
+        scene_buffers_make(scene, format, *found);
+    }
+    found->used = ++scene_buffers_clock;
+    return &*found;
+}
+
+// Points the arrays into `b`'s buffers (until scene_buffers_unbind).
+void scene_buffers_bind(const SceneBuffers& b, FaceFormat format) {
+    const GLsizei stride = static_cast<GLsizei>(format.floats() * sizeof(float));
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, b.vertices);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, stride, nullptr);
+    if (format.attributes & ATTR_NORMAL) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, stride, reinterpret_cast<const void*>(format.normal_at() * sizeof(float)));
+    }
+    if (b.indexed) glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, b.indices);
+}
+
+void scene_buffers_draw(const SceneBuffers& b, GLint first, GLsizei count) {
+    if (count <= 0) return;
+    if (b.indexed) {
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(static_cast<size_t>(first) * sizeof(uint32_t)));
+    } else {
+        glDrawArrays(GL_TRIANGLES, first, count);
+    }
+}
+
+void scene_buffers_unbind() {
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+}
+
 // Every opaque face of every object (or of the textured objects only).
 void draw_faces(const Scene& scene, FaceFormat format, bool textured_only) {
+    if (!textured_only) {
+        if (const SceneBuffers* b = scene_buffers_for(scene, format)) {
+            if (!b->runs[0].empty()) {
+                const Run& first = b->runs[0].front();
+                const Run& last = b->runs[0].back();
+                scene_buffers_bind(*b, format);
+                scene_buffers_draw(*b, first.first, last.first + last.count - first.first);
+                scene_buffers_unbind();
+            }
+            return;
+        }
+    }
     for (const SceneObject& object : scene.objects) {
         if (textured_only && object.texcoord_set_count() == 0) continue;
         for (const Face& face : object.faces) add_face(object, face, format);
@@ -187,18 +422,8 @@ void apply_material(const Material& m) {
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::min(std::max(m.shininess, 0.0f), 128.0f));
 }
 
-void draw_lit(const Scene& scene, const MaterialLayer& layer, bool smooth) {
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    const float black[4] = {0, 0, 0, 1};
-    const float colour[4] = {layer.color[0], layer.color[1], layer.color[2], 1};
-    glLightfv(GL_LIGHT0, GL_AMBIENT, black);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, colour);
-    glLightfv(GL_LIGHT0, GL_SPECULAR, colour);
-    glShadeModel(smooth ? GL_SMOOTH : GL_FLAT);
-    const FaceFormat format{smooth ? NORMAL_VERTEX : NORMAL_FACE, ATTR_NORMAL};
-
+// The faces of the lit modes from arrays filled at every draw.
+void draw_lit_batches(const Scene& scene, FaceFormat format) {
     const Material* last = nullptr;
     for (const SceneObject& object : scene.objects) {
         for (const Face& face : object.faces) {
@@ -225,6 +450,50 @@ void draw_lit(const Scene& scene, const MaterialLayer& layer, bool smooth) {
             }
         }
         flush(format);
+    }
+}
+
+// The same from the scene's buffers: a draw per run of faces that share their
+// material, the material set where the batches above would set it.
+void draw_lit_buffers(const Scene& scene, const SceneBuffers& b, FaceFormat format) {
+    scene_buffers_bind(b, format);
+    const Material* last = nullptr;
+    for (const Run& run : b.runs[0]) {
+        if (run.material && run.material != last) {
+            apply_material(*run.material);
+            last = run.material;
+        }
+        scene_buffers_draw(b, run.first, run.count);
+    }
+    if (scene.transparent_object_count != 0) {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        for (const Run& run : b.runs[1]) {
+            if (run.material && run.material != last) {
+                glColor4f(0, 0, 0, run.material->transparency);
+                apply_material(*run.material);
+                last = run.material;
+            }
+            scene_buffers_draw(b, run.first, run.count);
+        }
+    }
+    scene_buffers_unbind();
+}
+
+void draw_lit(const Scene& scene, const MaterialLayer& layer, bool smooth) {
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    const float black[4] = {0, 0, 0, 1};
+    const float colour[4] = {layer.color[0], layer.color[1], layer.color[2], 1};
+    glLightfv(GL_LIGHT0, GL_AMBIENT, black);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, colour);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, colour);
+    glShadeModel(smooth ? GL_SMOOTH : GL_FLAT);
+    const FaceFormat format{smooth ? NORMAL_VERTEX : NORMAL_FACE, ATTR_NORMAL};
+    if (const SceneBuffers* b = scene_buffers_for(scene, format)) {
+        draw_lit_buffers(scene, *b, format);
+    } else {
+        draw_lit_batches(scene, format);
     }
     if (smooth) glShadeModel(GL_FLAT);
     glDisable(GL_LIGHT0);

@@ -44,13 +44,14 @@ struct FaceCorner {
 
 struct Material;
 
+// Members ordered so that a face takes 40 bytes (no padding between them).
 struct Face {
+    FaceCorner* corners = nullptr;        // corner_count entries, owned by the object
+    const Material* material = nullptr;   // none when the file names no (known) material
+    float normal[3] = {0, 0, 0};          // unit face normal (0, 0, 0 for a degenerate face)
+    int surface_tag = 0;                  // LWO2: index into Scene::tags, -1 for none; 0 for 3DS
     uint16_t corner_count = 0;            // 3 for 3DS; 3 or more for LWO2
     uint16_t flags = 0;                   // fourth word of the 3DS face record
-    FaceCorner* corners = nullptr;        // corner_count entries, owned by the object
-    float normal[3] = {0, 0, 0};          // unit face normal (0, 0, 0 for a degenerate face)
-    const Material* material = nullptr;   // none when the file names no (known) material
-    int surface_tag = 0;                  // LWO2: index into Scene::tags, -1 for none; 0 for 3DS
 };
 
 struct TexCoord {
@@ -152,6 +153,9 @@ private:
     size_t expected_;
 };
 
+// A number no scene of this process had before.
+uint64_t scene_next_id();
+
 struct Scene {
     // First member: the arrays below live in it and must go before it does.
     std::unique_ptr<SceneMemory> memory;
@@ -162,6 +166,9 @@ struct Scene {
     std::vector<SceneClip> clips;  // LWO2: in file order
     std::vector<SceneObject> objects;  // in file order
     int transparent_object_count = 0;  // set by scene_split_transparent
+    // Different for every scene the process makes (never reused): what the
+    // renderer keys its buffers on, since a new scene may get a freed one's address.
+    uint64_t id = scene_next_id();
 
     int material_count() const { return static_cast<int>(materials.size()); }
     int object_count() const { return static_cast<int>(objects.size()); }

@@ -17,12 +17,28 @@ enum Rules { RULES_EDITOR, RULES_OBJECT, RULES_MATERIAL, RULES_COLOUR, RULES_PER
 constexpr float BYTE_TO_UNIT = 0.003921569f;
 constexpr float PERCENT_TO_UNIT = 0.01f;
 
+// Corner texture coordinates from the newest set, entry = corner vertex.
+// Every corner in the store belongs to a face (or to a dropped one, which
+// nothing reads), so the store is walked in order.
+void assign_corner_uvs(SceneObject& obj) {
+    if (obj.texcoord_sets.empty()) return;
+    const SceneArray<TexCoord>& entries = obj.texcoord_sets.front().entries;
+    const size_t count = entries.size();
+    for (FaceCorner& corner : obj.corner_store) {
+        if (corner.vertex < count) {
+            corner.u = entries[corner.vertex].u;
+            corner.v = entries[corner.vertex].v;
+        }
+    }
+}
+
 struct Reader3ds {
     SceneCursor in;
     Scene& scene;
-    // Per object: one past the highest vertex index its faces name (0 without
-    // faces), so that objects whose faces are all sound skip the check.
-    std::vector<size_t> corner_bound;
+    SceneReadMode mode;
+    // One past the highest vertex index the current object's faces name (0
+    // without faces), so that objects whose faces are all sound skip the check.
+    size_t corner_bound = 0;
 
     // What a walk writes into, depending on its rules.
     struct Target {
@@ -75,9 +91,10 @@ struct Reader3ds {
             case 0x3D3D: walk(RULES_EDITOR, len, used, {}); return true;
             case 0x4000: {
                 SceneObject& obj = scene.add_object();
-                corner_bound.push_back(0);
+                corner_bound = 0;
                 used += string(obj.name);
                 walk(RULES_OBJECT, len, used, {&obj, nullptr, nullptr});
+                finish_object(obj);
                 return true;
             }
             case 0xAFFF: {
@@ -98,7 +115,7 @@ struct Reader3ds {
                 used += 2;
                 const size_t n = records(count, len, used, 12);
                 const uint8_t* p = in.take(12 * n);
-                obj.vertices.assign(n, Vertex{});
+                scene_array_reset(obj.vertices, n);
                 Vertex* verts = obj.vertices.data();
                 for (size_t i = 0; i < n; i++, p += 12) {
                     verts[i].pos[0] = SceneCursor::load_f32le(p);
@@ -113,8 +130,8 @@ struct Reader3ds {
                 used += 2;
                 const size_t n = records(count, len, used, 8);
                 const uint8_t* p = in.take(8 * n);
-                obj.corner_store.assign(3 * n, FaceCorner{0, 0, 0});
-                obj.faces.assign(n, Face{});
+                scene_array_reset(obj.corner_store, 3 * n);
+                scene_array_reset(obj.faces, n);
                 FaceCorner* corners = obj.corner_store.data();
                 Face* faces = obj.faces.data();
                 uint32_t highest = 0;
@@ -129,7 +146,7 @@ struct Reader3ds {
                         corners[3 * i + c].vertex = vertex;
                     }
                 }
-                corner_bound[&obj - scene.objects.data()] = n ? size_t(highest) + 1 : 0;
+                corner_bound = n ? size_t(highest) + 1 : 0;
                 used += 8 * n;
                 return true;
             }
@@ -204,6 +221,18 @@ struct Reader3ds {
         return true;
     }
 
+    // The object's chunk is over: nothing later in the file reaches it.
+    void finish_object(SceneObject& obj) {
+        if (corner_bound > obj.vertices.size()) scene_drop_bad_faces(obj);
+        assign_corner_uvs(obj);
+        if (mode != SCENE_READ_PREPARED) return;
+        // Its materials are complete too (a material is listed once its chunk is read).
+        if (const size_t transparent = scene_prepare_object(obj)) {
+            scene_split_object(obj, transparent);
+            scene.transparent_object_count++;
+        }
+    }
+
     bool handle_colour(uint16_t id, uint32_t, uint64_t& used, float* rgb) {
         switch (id) {
             case 0x0010:
@@ -229,37 +258,21 @@ struct Reader3ds {
     }
 };
 
-// Corner texture coordinates from the newest set, entry = corner vertex.
-// Every corner in the store belongs to a face (or to a dropped one, which
-// nothing reads), so the store is walked in order.
-void assign_corner_uvs(SceneObject& obj) {
-    if (obj.texcoord_sets.empty()) return;
-    const SceneArray<TexCoord>& entries = obj.texcoord_sets.front().entries;
-    const size_t count = entries.size();
-    for (FaceCorner& corner : obj.corner_store) {
-        if (corner.vertex < count) {
-            corner.u = entries[corner.vertex].u;
-            corner.v = entries[corner.vertex].v;
-        }
-    }
-}
-
 }  // namespace
 
-std::unique_ptr<Scene> scene_read_3ds(const uint8_t* data, size_t size) {
+std::unique_ptr<Scene> scene_read_3ds_mode(const uint8_t* data, size_t size, SceneReadMode mode) {
     SceneCursor in(data, size);
     uint16_t id = in.u16le();
     uint32_t len = in.u32le();
     if (id != 0x4D4D) return nullptr;
     auto scene = std::make_unique<Scene>(SCENE_MEMORY_PER_FILE_BYTE * size);
-    Reader3ds reader{in, *scene, {}};
+    Reader3ds reader{in, *scene, mode};
     uint64_t consumed = 6;
     reader.walk(RULES_EDITOR, len, consumed, {});
-    for (size_t i = 0; i < scene->objects.size(); i++) {
-        SceneObject& obj = scene->objects[i];
-        if (reader.corner_bound[i] > obj.vertices.size()) scene_drop_bad_faces(obj);
-        assign_corner_uvs(obj);
-    }
     scene->kind = SCENE_3DS;
     return scene;
+}
+
+std::unique_ptr<Scene> scene_read_3ds(const uint8_t* data, size_t size) {
+    return scene_read_3ds_mode(data, size, SCENE_READ_ONLY);
 }

@@ -16,10 +16,27 @@ constexpr uint32_t tag4(const char (&s)[5]) {
            static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 8 | static_cast<uint8_t>(s[3]);
 }
 
+// Variable-length index at `p`, the data ending at `end`: two bytes, or four
+// when the first is 0xFF. Stores it in `out` and returns the byte after it;
+// null when the data ends inside it.
+const uint8_t* vx_at(const uint8_t* p, const uint8_t* end, uint32_t& out) {
+    if (end - p < 2) return nullptr;
+    if (p[0] != 0xFF) {
+        out = static_cast<uint32_t>(p[0] << 8 | p[1]);
+        return p + 2;
+    }
+    if (end - p < 4) return nullptr;
+    out = static_cast<uint32_t>(p[1] << 16 | p[2] << 8 | p[3]);
+    return p + 4;
+}
+
+void finish_geometry(SceneObject& obj);
+
 struct ReaderLwo {
     const uint8_t* data;
     size_t size;
     Scene& scene;
+    SceneReadMode mode;
     SceneObject* object = nullptr;
     // Clip index named by each surface's image block, until names are resolved.
     std::unordered_map<const Material*, uint32_t> material_clip;
@@ -50,17 +67,27 @@ struct ReaderLwo {
         return *object;
     }
     void layer() {
+        finish_object();
         object = &scene.add_object();
+    }
+    // Chunks after the next LAYR (or the end of the file) cannot reach the
+    // current object any more; only its surfaces are still unknown.
+    void finish_object() {
+        if (!object) return;
+        finish_geometry(*object);
+        if (mode == SCENE_READ_PREPARED) scene_prepare_object(*object);
     }
 
     void points(SceneCursor c) {
         SceneObject& obj = current();
-        size_t n = c.left() / 12;
-        obj.vertices.assign(n, Vertex{});
-        for (Vertex& v : obj.vertices) {
-            v.pos[0] = c.f32be();
-            v.pos[1] = c.f32be();
-            v.pos[2] = c.f32be();
+        const size_t n = c.left() / 12;
+        const uint8_t* p = c.take(12 * n);
+        scene_array_reset(obj.vertices, n);
+        Vertex* verts = obj.vertices.data();
+        for (size_t i = 0; i < n; i++, p += 12) {
+            verts[i].pos[0] = SceneCursor::load_f32be(p);
+            verts[i].pos[1] = SceneCursor::load_f32be(p + 4);
+            verts[i].pos[2] = SceneCursor::load_f32be(p + 8);
         }
     }
 
@@ -70,45 +97,45 @@ struct ReaderLwo {
             obj.unsupported_polygons = true;
             return;
         }
+        const uint8_t* const body = c.data + c.pos;
+        const uint8_t* const end = c.data + c.size;
+        uint32_t index;
         // First pass counts the polygons and corners that the chunk holds.
-        const size_t body = c.pos;
         size_t nfaces = 0, ncorners = 0;
-        while (c.left() >= 2) {
-            int n = c.u16be() & 0x3FF;
+        for (const uint8_t* p = body; end - p >= 2;) {
+            const int n = (p[0] << 8 | p[1]) & 0x3FF;
+            p += 2;
             int got = 0;
-            while (got < n && has_vx(c)) {
-                vx(c);
-                got++;
-            }
+            for (const uint8_t* q; got < n && (q = vx_at(p, end, index)); got++) p = q;
             // A polygon cut by the end of the chunk is left out.
             if (got < n) break;
             nfaces++;
             ncorners += got;
         }
-        obj.corner_store.assign(ncorners, FaceCorner{0, 0, 0});
-        obj.faces.assign(nfaces, Face{});
-        c.seek(body);
-        size_t corner = 0;
+        scene_array_reset(obj.corner_store, ncorners);
+        scene_array_reset(obj.faces, nfaces);
+        FaceCorner* corner = obj.corner_store.data();
+        const uint8_t* p = body;
         for (Face& f : obj.faces) {
-            int n = c.u16be() & 0x3FF;
-            int got = 0;
-            f.corners = obj.corner_store.data() + corner;
-            while (got < n && has_vx(c)) f.corners[got++].vertex = vx(c);
-            f.corner_count = static_cast<uint16_t>(got);
+            const int n = (p[0] << 8 | p[1]) & 0x3FF;
+            p += 2;
+            f.corners = corner;
             f.surface_tag = -1;
-            corner += got;
+            for (const uint8_t* q; f.corner_count < n && (q = vx_at(p, end, index)); f.corner_count++) {
+                p = q;
+                corner++->vertex = index;
+            }
         }
     }
 
     void polygon_tags(SceneCursor c) {
         SceneObject& obj = current();
         if (obj.faces.empty() || c.left() <= 4 || c.u32be() != tag4("SURF")) return;
-        while (has_vx(c)) {
-            uint32_t poly = vx(c);
-            if (!has_vx(c)) break;
-            uint32_t tag = vx(c);
+        const uint8_t* p = c.data + c.pos;
+        const uint8_t* const end = c.data + c.size;
+        uint32_t poly, tag;
+        while ((p = vx_at(p, end, poly)) && (p = vx_at(p, end, tag)))
             if (poly < obj.faces.size()) obj.faces[poly].surface_tag = static_cast<int>(tag);
-        }
     }
 
     void uv_map(SceneCursor c, bool per_polygon) {
@@ -125,16 +152,20 @@ struct ReaderLwo {
         set.kind = per_polygon ? TEXCOORD_PER_POLYGON : TEXCOORD_PER_VERTEX;
         // Each entry takes at least 10 (12 per polygon) bytes: never reserve more.
         set.entries.reserve(c.left() / (per_polygon ? 12 : 10));
-        while (has_vx(c)) {
+        const uint8_t* p = c.data + c.pos;
+        const uint8_t* const end = c.data + c.size;
+        uint32_t index;
+        while ((p = vx_at(p, end, index))) {
             TexCoord e{};
-            e.vertex = static_cast<int>(vx(c));
+            e.vertex = static_cast<int>(index);
             if (per_polygon) {
-                if (!has_vx(c)) break;
-                e.polygon = static_cast<int>(vx(c));
+                if (!(p = vx_at(p, end, index))) break;
+                e.polygon = static_cast<int>(index);
             }
-            if (c.left() < 8) break;
-            e.u = c.f32be();
-            e.v = c.f32be();
+            if (end - p < 8) break;
+            e.u = SceneCursor::load_f32be(p);
+            e.v = SceneCursor::load_f32be(p + 4);
+            p += 8;
             set.entries.push_back(e);
         }
         obj.texcoord_sets.insert(obj.texcoord_sets.begin(), std::move(set));
@@ -265,11 +296,10 @@ struct ReaderLwo {
     }
 };
 
-// One walk over an object's faces: each face gets the material of its
-// surface tag and its corners their texture coordinates (per-polygon maps
-// first, newest first, then per-vertex maps; u and v are flipped: 1 - entry);
+// The corners of an object get their texture coordinates (per-polygon maps
+// first, newest first, then per-vertex maps; u and v are flipped: 1 - entry),
 // then the faces with a corner outside the vertex array are dropped.
-void finish_object(SceneObject& obj, const std::vector<SceneTag>& tags) {
+void finish_geometry(SceneObject& obj) {
     const size_t nverts = obj.vertices.size();
     const size_t nfaces = obj.faces.size();
     struct PolygonIndex {
@@ -277,8 +307,21 @@ void finish_object(SceneObject& obj, const std::vector<SceneTag>& tags) {
         std::vector<uint32_t> order;  // entry numbers grouped by face, file order within a face
     };
     std::vector<PolygonIndex> by_polygon;
-    std::vector<std::vector<int>> by_vertex;  // per set: first entry of each vertex, -1 for none
-    std::vector<const TexCoordSet*> polygon_sets, vertex_sets;
+    std::vector<const TexCoordSet*> polygon_sets;
+    // Per vertex: the first entry of the newest per-vertex set that has one
+    // (null for none), so that a corner looks up one table whatever the number of sets.
+    std::vector<const TexCoord*> by_vertex;
+    for (auto it = obj.texcoord_sets.rbegin(); it != obj.texcoord_sets.rend(); ++it) {
+        const TexCoordSet& set = *it;
+        if (set.kind == TEXCOORD_PER_POLYGON) continue;
+        // Oldest set first, each set's entries from the last: the newest set's
+        // first entry of a vertex is what stays.
+        if (by_vertex.empty()) by_vertex.assign(nverts, nullptr);
+        for (size_t i = set.entries.size(); i-- > 0;) {
+            const TexCoord& e = set.entries[i];
+            if (e.vertex >= 0 && static_cast<size_t>(e.vertex) < nverts) by_vertex[e.vertex] = &e;
+        }
+    }
     for (const TexCoordSet& set : obj.texcoord_sets) {
         if (set.kind == TEXCOORD_PER_POLYGON) {
             PolygonIndex idx;
@@ -294,21 +337,11 @@ void finish_object(SceneObject& obj, const std::vector<SceneTag>& tags) {
             }
             by_polygon.push_back(std::move(idx));
             polygon_sets.push_back(&set);
-        } else {
-            std::vector<int> first(nverts, -1);
-            for (size_t i = set.entries.size(); i-- > 0;) {
-                int v = set.entries[i].vertex;
-                if (v >= 0 && static_cast<size_t>(v) < nverts) first[v] = static_cast<int>(i);
-            }
-            by_vertex.push_back(std::move(first));
-            vertex_sets.push_back(&set);
         }
     }
     bool bad_faces = false;
     for (size_t fi = 0; fi < nfaces; fi++) {
         Face& f = obj.faces[fi];
-        if (f.surface_tag >= 0 && static_cast<size_t>(f.surface_tag) < tags.size())
-            f.material = tags[f.surface_tag].material;
         for (int c = 0; c < f.corner_count; c++) {
             FaceCorner& corner = f.corners[c];
             if (corner.vertex >= nverts) {
@@ -326,8 +359,7 @@ void finish_object(SceneObject& obj, const std::vector<SceneTag>& tags) {
                     }
                 }
             }
-            for (size_t s = 0; s < vertex_sets.size() && !hit; s++)
-                if (by_vertex[s][corner.vertex] >= 0) hit = &vertex_sets[s]->entries[by_vertex[s][corner.vertex]];
+            if (!hit && !by_vertex.empty()) hit = by_vertex[corner.vertex];
             if (hit) {
                 corner.u = 1 - hit->u;
                 corner.v = 1 - hit->v;
@@ -337,20 +369,42 @@ void finish_object(SceneObject& obj, const std::vector<SceneTag>& tags) {
     if (bad_faces) scene_drop_bad_faces(obj);
 }
 
+// Each face gets the material of its surface tag. Returns how many are transparent.
+size_t assign_materials(SceneObject& obj, const std::vector<SceneTag>& tags) {
+    size_t transparent = 0;
+    for (Face& f : obj.faces) {
+        if (f.surface_tag >= 0 && static_cast<size_t>(f.surface_tag) < tags.size())
+            f.material = tags[f.surface_tag].material;
+        transparent += f.material && f.material->transparency != 0;
+    }
+    return transparent;
+}
+
 }  // namespace
 
-std::unique_ptr<Scene> scene_read_lwo(const uint8_t* data, size_t size) {
+std::unique_ptr<Scene> scene_read_lwo_mode(const uint8_t* data, size_t size, SceneReadMode mode) {
     SceneCursor head(data, size);
     if (size < 12) return nullptr;
     uint32_t form = head.u32be();
     uint32_t form_size = head.u32be();
     if (form != tag4("FORM") || head.u32be() != tag4("LWO2")) return nullptr;
     auto scene = std::make_unique<Scene>(SCENE_MEMORY_PER_FILE_BYTE * size);
-    ReaderLwo reader{data, size, *scene, nullptr, {}};
+    ReaderLwo reader{data, size, *scene, mode, nullptr, {}};
     // A form size beyond the data ends at the end of the data.
     reader.read(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(form_size) + 8, size)));
+    reader.finish_object();
     reader.resolve();
-    for (SceneObject& obj : scene->objects) finish_object(obj, scene->tags);
+    for (SceneObject& obj : scene->objects) {
+        const size_t transparent = assign_materials(obj, scene->tags);
+        if (mode == SCENE_READ_PREPARED && transparent) {
+            scene_split_object(obj, transparent);
+            scene->transparent_object_count++;
+        }
+    }
     scene->kind = SCENE_LWO2;
     return scene;
+}
+
+std::unique_ptr<Scene> scene_read_lwo(const uint8_t* data, size_t size) {
+    return scene_read_lwo_mode(data, size, SCENE_READ_ONLY);
 }

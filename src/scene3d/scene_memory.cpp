@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <new>
 
@@ -32,6 +33,11 @@ struct SceneMemory::Block {
     Block* next;
     size_t size;  // of the whole mapping, this header included
 };
+
+uint64_t scene_next_id() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 SceneMemory::SceneMemory(size_t expected) : expected_(expected) {}
 

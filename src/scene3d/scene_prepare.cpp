@@ -3,6 +3,7 @@
 // name rule.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +21,8 @@ void sub3(const float* a, const float* b, float* out) {
 // Four floats divided lane by lane in one instruction. Each lane is the
 // correctly rounded quotient, exactly as a scalar division gives it.
 typedef float Float4 __attribute__((vector_size(16)));
+static_assert(offsetof(Vertex, normal) == offsetof(Vertex, weight) + sizeof(float), "weight then normal");
+static_assert(offsetof(Vertex, binormal) == offsetof(Vertex, tangent) + 3 * sizeof(float), "tangent then binormal");
 
 void normalize_if_nonzero(float* v) {
     float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -47,8 +50,8 @@ std::vector<uint8_t>& tangent_marks() {
 // texture coordinates, which the normal pass does not touch). A vertex that
 // no face gives a tangent gets (0, 0, 0) when a face uses it, and keeps what
 // it held otherwise. Returns how many faces of the face array are transparent.
-// `fresh`: the vertices come straight from a reader, their normals and
-// weights still zero.
+// `fresh`: the vertices come straight from a reader, their normals, weights
+// and tangent space still zero (so no vertex needs its tangent cleared).
 size_t compute_object(SceneObject& obj, bool fresh) {
     Vertex* verts = obj.vertices.data();
     const size_t nverts = obj.vertices.size();
@@ -59,7 +62,7 @@ size_t compute_object(SceneObject& obj, bool fresh) {
     }
     const bool tangents = !obj.texcoord_sets.empty();
     uint8_t* written = nullptr;
-    if (tangents) {
+    if (tangents && !fresh) {
         std::vector<uint8_t>& marks = tangent_marks();
         marks.assign(nverts, 0);
         written = marks.data();
@@ -93,12 +96,15 @@ size_t compute_object(SceneObject& obj, bool fresh) {
                 f.normal[0] = unit[0];
                 f.normal[1] = unit[1];
                 f.normal[2] = unit[2];
+                // The weight and the normal lie side by side: one four-lane
+                // addition, each lane the same as its scalar one.
+                const Float4 add = {1, unit[0], unit[1], unit[2]};
                 for (int c = 0; c < f.corner_count; c++) {
-                    Vertex& v = verts[corners[c].vertex];
-                    v.normal[0] += f.normal[0];
-                    v.normal[1] += f.normal[1];
-                    v.normal[2] += f.normal[2];
-                    v.weight += 1;
+                    char* sum = reinterpret_cast<char*>(&verts[corners[c].vertex]) + offsetof(Vertex, weight);
+                    Float4 acc;
+                    std::memcpy(&acc, sum, sizeof acc);
+                    acc += add;
+                    std::memcpy(sum, &acc, sizeof acc);
                 }
             }
             if (!tangents || f.corner_count != 3) continue;
@@ -115,14 +121,14 @@ size_t compute_object(SceneObject& obj, bool fresh) {
             const Float4 q1 = Float4{e1[0] * dv2 - e2[0] * dv1, e1[1] * dv2 - e2[1] * dv1,
                                      e1[2] * dv2 - e2[2] * dv1, e2[0] * du1 - e1[0] * du2} / d;
             const Float4 q2 = Float4{e2[1] * du1 - e1[1] * du2, e2[2] * du1 - e1[2] * du2, 0, 0} / d;
-            const float t[3] = {q1[0], q1[1], q1[2]};
-            const float bn[3] = {q1[3], q2[0], q2[1]};
+            // The tangent and the binormal lie side by side: q1 then the
+            // first two lanes of q2 write all six floats.
             for (const FaceCorner* corner : {&a, &b, &c}) {
-                Vertex& v = verts[corner->vertex];
-                std::memcpy(v.tangent, t, sizeof t);
-                std::memcpy(v.binormal, bn, sizeof bn);
-                written[corner->vertex] = 1;
+                char* frame = reinterpret_cast<char*>(&verts[corner->vertex]) + offsetof(Vertex, tangent);
+                std::memcpy(frame, &q1, sizeof q1);
+                std::memcpy(frame + sizeof q1, &q2, 2 * sizeof(float));
             }
+            if (written) written[a.vertex] = written[b.vertex] = written[c.vertex] = 1;
         }
     }
 
@@ -133,7 +139,7 @@ size_t compute_object(SceneObject& obj, bool fresh) {
             v.normal[0] *= v.weight;
             v.normal[1] *= v.weight;
             v.normal[2] *= v.weight;
-            if (!written || !written[i]) {
+            if (!fresh && (!written || !written[i])) {
                 std::memset(v.tangent, 0, sizeof v.tangent);
                 std::memset(v.binormal, 0, sizeof v.binormal);
             }
@@ -146,8 +152,12 @@ size_t compute_object(SceneObject& obj, bool fresh) {
     return transparent;
 }
 
+}  // namespace
+
+size_t scene_prepare_object(SceneObject& obj) { return compute_object(obj, true); }
+
 // Moves the `t` transparent faces of the face array into their own array.
-void split_object(SceneObject& obj, size_t t) {
+void scene_split_object(SceneObject& obj, size_t t) {
     // The transparent faces are copied out, the opaque ones close up in place.
     SceneArray<Face> transparent(obj.faces.get_allocator());
     transparent.reserve(t);
@@ -162,8 +172,6 @@ void split_object(SceneObject& obj, size_t t) {
     obj.transparent_faces = std::move(transparent);
 }
 
-}  // namespace
-
 void scene_compute_normals(Scene& scene) {
     for (SceneObject& obj : scene.objects) compute_object(obj, false);
 }
@@ -174,7 +182,7 @@ void scene_split_transparent(Scene& scene) {
         size_t t = 0;
         for (const Face& f : obj.faces) t += is_transparent(f);
         if (t == 0) continue;
-        split_object(obj, t);
+        scene_split_object(obj, t);
         split++;
     }
     scene.transparent_object_count = split;
@@ -226,17 +234,6 @@ std::unique_ptr<Scene> scene_read(const uint8_t* data, size_t size) {
 }
 
 std::unique_ptr<Scene> scene_from_bytes(const uint8_t* data, size_t size) {
-    std::unique_ptr<Scene> scene = scene_read(data, size);
-    if (!scene) return nullptr;
-    // scene_compute_normals then scene_split_transparent, with the transparent
-    // faces counted on the way through the faces.
-    int split = 0;
-    for (SceneObject& obj : scene->objects) {
-        const size_t t = compute_object(obj, true);
-        if (t == 0) continue;
-        split_object(obj, t);
-        split++;
-    }
-    scene->transparent_object_count = split;
-    return scene;
+    if (std::unique_ptr<Scene> scene = scene_read_3ds_mode(data, size, SCENE_READ_PREPARED)) return scene;
+    return scene_read_lwo_mode(data, size, SCENE_READ_PREPARED);
 }

@@ -1,4 +1,5 @@
-// LightWave LWO2 reader and the preparation of whatever it read.
+// LightWave LWO2 reader and the preparation of whatever it read, step by
+// step and in one go.
 #include <cstddef>
 #include <cstdint>
 
@@ -11,5 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         scene_split_transparent(*scene);
         scene_compute_normals(*scene);
     }
+    // Read and prepared in one go, each object as soon as it is complete.
+    scene_from_bytes(data, size);
     return 0;
 }
