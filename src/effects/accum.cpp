@@ -53,8 +53,10 @@ void accum_exec() {
     smear_begin(s, st->alpha);
     tex_bind(screen_texture);
     rtt_copy();
-    // Every quad shows the same copy.
+    // Every quad shows the same copy, pixel for pixel.
+    texel_centre_sampling(GL_TEXTURE0_ARB, screen_texture, true);
     for (int i = 0; i < st->count; ++i) draw_quad_rtt();
+    texel_centre_sampling(GL_TEXTURE0_ARB, screen_texture, false);
     ortho_pop();
     smear_end(s);
 }
@@ -86,7 +88,11 @@ void motionblur_exec() {
     smear_begin(s, st->alpha);
     tex_bind(st->texture);
     // The texture holds no frame of this activation yet on its first frame.
-    if (!st->first_frame) draw_quad_rtt();
+    if (!st->first_frame) {
+        texel_centre_sampling(GL_TEXTURE0_ARB, st->texture, true);
+        draw_quad_rtt();
+        texel_centre_sampling(GL_TEXTURE0_ARB, st->texture, false);
+    }
     ortho_pop();
     // Refreshed except in frames whose hundredths count is a multiple of 25
     // (and at negative run times); always on the first frame, so that the

@@ -35,7 +35,9 @@ void blackwhite_exec() {
     tex_bind(luminance_texture);
     rtt_copy();
     glColor4f(1, 1, 1, lerp(s.params[0], s.params[1], effect_progress(s)));
+    texel_centre_sampling(GL_TEXTURE0_ARB, luminance_texture, true);
     draw_quad_rtt();
+    texel_centre_sampling(GL_TEXTURE0_ARB, luminance_texture, false);
     ortho_pop();
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);

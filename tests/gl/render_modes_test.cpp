@@ -57,15 +57,17 @@ struct CubeMaterial {
 
 // A cube of side 2 centred on the origin, counter-clockwise triangles seen
 // from outside, texture coordinates per vertex. Vertex i is at
-// (+-1, +-1, +-1) with bit 0 for x, bit 1 for y, bit 2 for z.
-std::string cube_3ds(const std::vector<CubeMaterial>& materials) {
+// (+-1, +-1, +-1) with bit 0 for x, bit 1 for y, bit 2 for z; the top
+// vertices' x is multiplied by `top_width`.
+std::string cube_3ds(const std::vector<CubeMaterial>& materials, float top_width = 1) {
     static const unsigned tris[12][3] = {{4, 5, 7}, {4, 7, 6}, {0, 2, 3}, {0, 3, 1}, {1, 3, 7}, {1, 7, 5},
                                          {0, 4, 6}, {0, 6, 2}, {2, 6, 7}, {2, 7, 3}, {0, 1, 5}, {0, 5, 4}};
     std::string vertices, faces, uv;
     put16(vertices, 8);
     put16(uv, 8);
     for (int i = 0; i < 8; ++i) {
-        const float x = i & 1 ? 1 : -1, y = i & 2 ? 1 : -1, z = i & 4 ? 1 : -1;
+        const float y = i & 2 ? 1 : -1, z = i & 4 ? 1 : -1;
+        const float x = (i & 1 ? 1 : -1) * (i & 2 ? top_width : 1);
         putf(vertices, x);  // the file's axes: (x, -z, y)
         putf(vertices, -z);
         putf(vertices, y);
@@ -447,3 +449,60 @@ TEST(RenderModes, ArraysDrawThePixelsOfOnePolygonPerFace) {
     EXPECT_EQ(different, 0);
     EXPECT_GT(drawn, 640 * 480 / 10);  // the cubes and the scene are there
 }
+
+// A scene whose vertices move (a cube morphing into a frustum, then still):
+// every recorded frame, while it moves and after, has the pixels of one
+// immediate-mode polygon per face, in the modes drawn from kept buffers.
+TEST(RenderModes, MovingVerticesDrawTheirNewPositions) {
+    Production p;
+    cubes(p, {{"{\nmode shaded\ncolor 1 0.8 0.6 1\n}\n", -4, 0, true},
+              {"{\nmode flat\ncolor 1 0.8 0.6 1\n}\n", 0, 0, true},
+              {"{\nmode color\ncolor 1 0.8 0.6 1\n}\n", 4, 0, true}});
+    p.write("top.3ds", cube_3ds({}, 0.3f));
+    std::ifstream cubes_script(p.path("main.dsq"));
+    std::string script((std::istreambuf_iterator<char>(cubes_script)), std::istreambuf_iterator<char>());
+    // Morph to the narrow top by 0.3 s, then hold it until 0.6 s.
+    const auto replace_all = [&script](const std::string& from, const std::string& to) {
+        for (size_t at = script.find(from); at != std::string::npos; at = script.find(from, at + to.size())) {
+            script.replace(at, from.size(), to);
+        }
+    };
+    replace_all("string cube.3ds\nstring cube.3ds", "string cube.3ds\nstring top.3ds");
+    replace_all("[objectMorph]\nstart 0\nend 10", "[objectMorph]\nstart 0\nend 0.3");
+    replace_all("demo_end 0.3", "demo_end 0.6");
+    // After the morph the end object stays: a second section from 0.3 s on.
+    std::string after;
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i);
+        after += "[objectMorph]\nstart 0.3\nend 10\nlayer " + std::to_string(10 + i) +
+                 "\nparam 0 1\nstring top.3ds\nstring top.3ds\nstring layers" + n + ".lay\nstring \nspline place" + n +
+                 ".spl\nspline turn.spl\n";
+    }
+    p.write("main.dsq", script + after);
+    RunResult arrays = p.run();
+    ASSERT_EQ(arrays.exit_code, 0) << arrays.err;
+    std::vector<Image> drawn_from_arrays;  // read before the second run writes its frames over them
+    for (size_t k = 0; k < arrays.frames.size(); ++k) drawn_from_arrays.push_back(arrays.frame(k));
+    harness::RunOptions immediate;
+    immediate.env.push_back("VANTOR_DRAW_IMMEDIATE=1");
+    RunResult reference = p.run(immediate);
+    ASSERT_EQ(reference.exit_code, 0) << reference.err;
+    ASSERT_GE(arrays.frames.size(), 6u);
+    ASSERT_EQ(arrays.frames.size(), reference.frames.size());
+    std::set<int> drawn_counts;  // pixels drawn, frame by frame
+    for (size_t k = 0; k < arrays.frames.size(); ++k) {
+        const Image& a = drawn_from_arrays[k];
+        const Image b = reference.frame(k);
+        ASSERT_EQ(a.pixels.size(), b.pixels.size());
+        int different = 0, drawn = 0;
+        for (size_t i = 0; i < a.pixels.size(); ++i) {
+            different += !(a.pixels[i] == b.pixels[i]);
+            drawn += a.pixels[i].r + a.pixels[i].g + a.pixels[i].b > 0;
+        }
+        EXPECT_EQ(different, 0) << "frame " << k;
+        EXPECT_GT(drawn, 3000) << "frame " << k;
+        drawn_counts.insert(drawn);
+    }
+    EXPECT_GE(drawn_counts.size(), 3u);  // the shapes changed from frame to frame
+}
+
