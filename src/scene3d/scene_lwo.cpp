@@ -176,8 +176,11 @@ struct ReaderLwo {
         }
         TexCoordSet set(scene.resource());
         set.kind = per_polygon ? TEXCOORD_PER_POLYGON : TEXCOORD_PER_VERTEX;
-        // Each entry takes at least 10 (12 per polygon) bytes: never reserve more.
-        set.entries.reserve(c.left() / (per_polygon ? 12 : 10));
+        // Each entry takes at least 10 (12 per polygon) bytes: room for that
+        // many, cut to the entries read. Clearing the fresh array in one go
+        // and writing into it is faster than appending to it.
+        scene_array_reset(set.entries, c.left() / (per_polygon ? 12 : 10));
+        TexCoord* entry = set.entries.data();
         const uint8_t* p = c.data + c.pos;
         const uint8_t* const end = c.data + c.size;
         uint32_t index;
@@ -192,8 +195,9 @@ struct ReaderLwo {
             e.u = SceneCursor::load_f32be(p);
             e.v = SceneCursor::load_f32be(p + 4);
             p += 8;
-            set.entries.push_back(e);
+            *entry++ = e;
         }
+        set.entries.resize(static_cast<size_t>(entry - set.entries.data()));
         obj.texcoord_sets.insert(obj.texcoord_sets.begin(), std::move(set));
     }
 
