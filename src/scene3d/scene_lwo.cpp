@@ -417,12 +417,18 @@ void finish_geometry(SceneObject& obj) {
 }
 
 // Each face gets the material of its surface tag. Returns how many are transparent.
-size_t assign_materials(SceneObject& obj, const std::vector<SceneTag>& tags) {
+// `materials` and `opaque` hold, per tag, its material and whether that
+// material is opaque (or missing).
+size_t assign_materials(SceneObject& obj, const std::vector<const Material*>& materials,
+                        const std::vector<uint8_t>& opaque) {
     size_t transparent = 0;
+    const size_t ntags = materials.size();
     for (Face& f : obj.faces) {
-        if (f.surface_tag >= 0 && static_cast<size_t>(f.surface_tag) < tags.size())
-            f.material = tags[f.surface_tag].material;
-        transparent += f.material && f.material->transparency != 0;
+        const size_t tag = static_cast<size_t>(f.surface_tag);
+        // A face without a tag (-1) or with one past the list keeps no material.
+        if (tag >= ntags) continue;
+        f.material = materials[tag];
+        transparent += !opaque[tag];
     }
     return transparent;
 }
@@ -441,8 +447,14 @@ std::unique_ptr<Scene> scene_read_lwo_mode(const uint8_t* data, size_t size, Sce
     reader.read(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(form_size) + 8, size)));
     reader.finish_object();
     reader.resolve();
+    std::vector<const Material*> materials;
+    std::vector<uint8_t> opaque;
+    for (const SceneTag& tag : scene->tags) {
+        materials.push_back(tag.material);
+        opaque.push_back(!tag.material || tag.material->transparency == 0);
+    }
     for (SceneObject& obj : scene->objects) {
-        const size_t transparent = assign_materials(obj, scene->tags);
+        const size_t transparent = assign_materials(obj, materials, opaque);
         if (mode == SCENE_READ_PREPARED && transparent) {
             scene_split_object(obj, transparent);
             scene->transparent_object_count++;
