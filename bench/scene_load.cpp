@@ -7,7 +7,10 @@
 // also written here as a 3DS file of the same objects, vertices, texture
 // coordinates and face materials. Counters: records_MB is what the loaded
 // scene's records take, rss_MB how much resident memory the scene added (its
-// file's bytes, read before and released after, are not counted).
+// file's bytes, read before and released after, are not counted). Every
+// iteration loads into fresh memory, as the engine does (scenes are kept until
+// exit), so the kernel's clearing of new pages is part of the time; compare
+// the CPU column, with repetitions, on a shared machine.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -66,6 +66,23 @@ void bind_on_unit1(int slot) {
     tex_bind(slot);
 }
 
+// The quads of a brighten count. Each adds twice the thresholded copy, so
+// after 2^(bits - 1) of them any channel that is not 0 has reached 1 in a
+// frame buffer of `bits` bits a channel: more change nothing but the time a
+// frame takes (a count from a formula could ask for billions).
+int brighten_quads(int count) {
+    if (count <= 0) return 0;
+    GLint bits = 0;
+    for (GLenum channel : {GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS}) {
+        GLint b = 0;
+        glGetIntegerv(channel, &b);
+        if (b > bits) bits = b;
+    }
+    if (bits < 1 || bits > 16) bits = 16;
+    const int saturated = 1 << (bits - 1);
+    return count / 2 < saturated ? count / 2 : saturated;
+}
+
 }  // namespace
 
 void texel_centre_sampling(GLenum unit, int slot, bool on) {
@@ -147,7 +164,7 @@ void glow_pass(int slot, float red, float green, float blue, int count) {
     glBlendFunc(GL_ONE, GL_ONE);
     glColor4f(1, 1, 1, 1);
     const float u = render_geometry.rttCoordU, v = render_geometry.rttCoordV;
-    const int quads = count > 0 ? count / 2 : 0;
+    const int quads = brighten_quads(count);
     // Both units read the copy pixel for pixel.
     texel_centre_sampling(GL_TEXTURE0_ARB, slot, true);
     texel_centre_sampling(GL_TEXTURE1_ARB, slot, true);

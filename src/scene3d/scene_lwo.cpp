@@ -16,18 +16,24 @@ constexpr uint32_t tag4(const char (&s)[5]) {
            static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 8 | static_cast<uint8_t>(s[3]);
 }
 
-// Variable-length index at `p`, the data ending at `end`: two bytes, or four
-// when the first is 0xFF. Stores it in `out` and returns the byte after it;
-// null when the data ends inside it.
-const uint8_t* vx_at(const uint8_t* p, const uint8_t* end, uint32_t& out) {
-    if (end - p < 2) return nullptr;
+// Variable-length index at `p`: two bytes, or four when the first is 0xFF.
+// Stores it in `out` and returns the byte after it. The data must hold four
+// bytes from `p`.
+const uint8_t* vx_fits(const uint8_t* p, uint32_t& out) {
     if (p[0] != 0xFF) {
         out = static_cast<uint32_t>(p[0] << 8 | p[1]);
         return p + 2;
     }
-    if (end - p < 4) return nullptr;
     out = static_cast<uint32_t>(p[1] << 16 | p[2] << 8 | p[3]);
     return p + 4;
+}
+
+// The same with the data ending at `end`: null when it ends inside the index.
+const uint8_t* vx_at(const uint8_t* p, const uint8_t* end, uint32_t& out) {
+    if (end - p >= 4) return vx_fits(p, out);
+    if (end - p < 2 || p[0] == 0xFF) return nullptr;
+    out = static_cast<uint32_t>(p[0] << 8 | p[1]);
+    return p + 2;
 }
 
 void finish_geometry(SceneObject& obj);
@@ -101,12 +107,17 @@ struct ReaderLwo {
         const uint8_t* const end = c.data + c.size;
         uint32_t index;
         // First pass counts the polygons and corners that the chunk holds.
+        // A polygon with room for all its indices in their long form is
+        // decoded without a check per index.
         size_t nfaces = 0, ncorners = 0;
         for (const uint8_t* p = body; end - p >= 2;) {
             const int n = (p[0] << 8 | p[1]) & 0x3FF;
             p += 2;
             int got = 0;
-            for (const uint8_t* q; got < n && (q = vx_at(p, end, index)); got++) p = q;
+            if (end - p >= 4 * n)
+                for (; got < n; got++) p = vx_fits(p, index);
+            else
+                for (const uint8_t* q; got < n && (q = vx_at(p, end, index)); got++) p = q;
             // A polygon cut by the end of the chunk is left out.
             if (got < n) break;
             nfaces++;
@@ -116,15 +127,23 @@ struct ReaderLwo {
         scene_array_reset(obj.faces, nfaces);
         FaceCorner* corner = obj.corner_store.data();
         const uint8_t* p = body;
+        // Every corner of the store belongs to a face, in face order.
         for (Face& f : obj.faces) {
             const int n = (p[0] << 8 | p[1]) & 0x3FF;
             p += 2;
             f.corners = corner;
             f.surface_tag = -1;
-            for (const uint8_t* q; f.corner_count < n && (q = vx_at(p, end, index)); f.corner_count++) {
-                p = q;
-                corner++->vertex = index;
+            int got = 0;
+            if (end - p >= 4 * n) {
+                for (; got < n; got++) p = vx_fits(p, corner[got].vertex);
+            } else {
+                for (const uint8_t* q; got < n && (q = vx_at(p, end, index)); got++) {
+                    p = q;
+                    corner[got].vertex = index;
+                }
             }
+            f.corner_count = static_cast<uint16_t>(got);
+            corner += got;
         }
     }
 
@@ -134,8 +153,15 @@ struct ReaderLwo {
         const uint8_t* p = c.data + c.pos;
         const uint8_t* const end = c.data + c.size;
         uint32_t poly, tag;
-        while ((p = vx_at(p, end, poly)) && (p = vx_at(p, end, tag)))
-            if (poly < obj.faces.size()) obj.faces[poly].surface_tag = static_cast<int>(tag);
+        auto tag_face = [&obj](uint32_t face, uint32_t surface) {
+            if (face < obj.faces.size()) obj.faces[face].surface_tag = static_cast<int>(surface);
+        };
+        // Pairs with room for both indices in their long form need no check per index.
+        while (end - p >= 8) {
+            p = vx_fits(vx_fits(p, poly), tag);
+            tag_face(poly, tag);
+        }
+        while ((p = vx_at(p, end, poly)) && (p = vx_at(p, end, tag))) tag_face(poly, tag);
     }
 
     void uv_map(SceneCursor c, bool per_polygon) {
@@ -340,6 +366,23 @@ void finish_geometry(SceneObject& obj) {
         }
     }
     bool bad_faces = false;
+    if (polygon_sets.empty()) {
+        // Per-vertex maps only (or none): the faces' corners are the whole
+        // store, in face order, so the store is walked on its own.
+        for (FaceCorner& corner : obj.corner_store) {
+            if (corner.vertex >= nverts) {
+                bad_faces = true;
+                continue;
+            }
+            if (by_vertex.empty()) continue;
+            if (const TexCoord* hit = by_vertex[corner.vertex]) {
+                corner.u = 1 - hit->u;
+                corner.v = 1 - hit->v;
+            }
+        }
+        if (bad_faces) scene_drop_bad_faces(obj);
+        return;
+    }
     for (size_t fi = 0; fi < nfaces; fi++) {
         Face& f = obj.faces[fi];
         for (int c = 0; c < f.corner_count; c++) {

@@ -67,6 +67,17 @@ TEST(EffectsBlur, GlowAddsTheBlurredBrightPartsToThePicture) {
     EXPECT_TRUE(near(g, 320, 20, BLACK, 0));
 }
 
+TEST(EffectsBlur, GlowOfAHugeCountIsTheSaturatedGlowAndKeepsTheFrameRate) {
+    // 128 quads bring any non-zero 8-bit channel to 255: a count of two
+    // billion gives the same frame as 256, in the same time.
+    Image some = last_frame(section("efxGlow", 2, "param 0.7 0.3 0.1 256 4\n"));
+    Image huge = last_frame(section("efxGlow", 2, "param 0.7 0.3 0.1 2000000000 4\n"));
+    EXPECT_TRUE(near(huge, 320, 240, rgb(255, 255, 255), 0));
+    for (int y : {63, 240, 416}) {
+        for (int x : {3, 320, 636}) EXPECT_EQ(huge.at(x, y), some.at(x, y)) << x << "," << y;
+    }
+}
+
 TEST(EffectsBlur, BoxBlurSoftensASharpEdgeMoreWithASizeOfMore) {
     // Black left half, white right half: across the edge the row stays a
     // monotone ramp whose width grows with the size.

@@ -63,6 +63,39 @@ TEST(SceneLwo, VariableLengthIndices) {
     EXPECT_EQ(o.faces[0].material, nullptr);  // no such tag
 }
 
+// Indices in either form, however many bytes follow them in the chunk: the
+// four-byte form may also hold a small index. The last polygon and tag pair
+// end the chunk, so they are read with only their own bytes left.
+TEST(SceneLwo, IndexFormsAnywhereInTheList) {
+    auto vx4 = [](uint32_t v) { return Bytes("\xFF", 1) + Bytes{char(v >> 16 & 0xFF)} + be16(v & 0xFFFF); };
+    const uint32_t corners[4][3] = {{0, 1, 2}, {0, 2, 3}, {1, 2, 3}, {3, 1, 0}};
+    const uint32_t tags[4][2] = {{0, 7}, {1, 65538}, {2, 3}, {3, 4}};
+    for (int form = 0; form < 3; form++) {
+        // 0: every index long; 1: alternating, long first; 2: alternating, short first.
+        auto index = [&](uint32_t v, int k) { return form == 0 || (k + form) % 2 == 1 ? vx4(v) : vx(v); };
+        Bytes polys("FACE", 4), pairs("SURF", 4);
+        int k = 0;
+        for (const auto& p : corners) {
+            polys += be16(3);
+            for (uint32_t v : p) polys += index(v, k++);
+        }
+        for (const auto& t : tags) {
+            pairs += index(t[0], k++);
+            pairs += index(t[1], k++);
+        }
+        auto s = readlwo(lwo_form(lwo_chunk("LAYR", "") + pnts({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}) +
+                                  lwo_chunk("POLS", polys) + lwo_chunk("PTAG", pairs)));
+        ASSERT_NE(s, nullptr);
+        const SceneObject& o = s->objects[0];
+        ASSERT_EQ(o.face_count(), 4) << "form " << form;
+        for (int f = 0; f < 4; f++) {
+            ASSERT_EQ(o.faces[f].corner_count, 3);
+            for (int c = 0; c < 3; c++) EXPECT_EQ(o.faces[f].corners[c].vertex, corners[f][c]) << "form " << form;
+            EXPECT_EQ(o.faces[f].surface_tag, static_cast<int>(tags[f][1])) << "form " << form;
+        }
+    }
+}
+
 TEST(SceneLwo, SurfacesTagsAndNamePadding) {
     // "Ab" + terminator is 3 bytes: one pad byte follows; "Abc" needs none.
     Bytes colr = lwo_sub("COLR", bef(1) + bef(0.5f) + bef(0) + vx(0));
