@@ -55,6 +55,10 @@ bool expression_error_first(int code) {
     // particle would otherwise repeat its message thousands of times a frame.
     // `starts` + 1 keeps a section that never started (0) reportable.
     if (code == EXPR_OK || !s || s->formula_reported == s->starts + 1) return false;
+    // A paused demo ends and starts its sections again at every redraw, so
+    // each redraw is an activation: a section that has already said it stays
+    // quiet until the demo plays again.
+    if (s->formula_reported != 0 && play_state != PLAY_PLAYING) return false;
     s->formula_reported = s->starts + 1;
     return true;
 }

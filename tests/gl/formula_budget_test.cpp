@@ -1,7 +1,8 @@
 // Formulas that run away: a loop that never ends inside a formula evaluated
 // every frame (efxHighPassFilter), per uniform (glslshaderbind) or per mesh
 // point (efxRenderMesh2) is cut by its section's budget of loop passes for
-// the frame, so frames keep coming; each section reports code 18 once.
+// the frame, so frames keep coming; each section reports code 18 once, also
+// while the demo stands paused at its end.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,7 +37,16 @@ TEST(FormulaBudget, RunawayLoopsAreCutEveryFrameAndReportedOnce) {
     production(p, sections, 0.3f, "debug 1\n");
     harness::RunOptions o;
     o.timeout_seconds = 180;
-    o.while_running = harness::stop_after_frames(p, 4);
+    // The four frames of 0 to 0.3 s, then the demo pauses at its end (debug
+    // mode) and redraws for a while, starting its sections again each time:
+    // the errors must not come back with every redraw.
+    o.while_running = [&p](pid_t pid) {
+        for (int i = 0; i < 1200 && harness::tga_count(p.path("video")) < 4 && harness::process_running(pid); i++) {
+            usleep(100000);
+        }
+        usleep(800000);
+        harness::escape_until_gone(p, pid);
+    };
     RunResult r = p.run(o);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 0) << r.err;

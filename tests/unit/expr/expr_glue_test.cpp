@@ -181,6 +181,8 @@ TEST_F(Glue, EvaluationErrorsAreReportedOncePerActivation) {
     ExpressionHolder h;
     h.text = "v = 1 / x;";
     ASSERT_EQ(expression_compile(&h), EXPR_OK);
+    const int state = play_state;
+    play_state = PLAY_PLAYING;
     for (unsigned activation = 1; activation <= 2; ++activation) {
         section.starts = activation;
         captured.clear();
@@ -189,6 +191,20 @@ TEST_F(Glue, EvaluationErrorsAreReportedOncePerActivation) {
         EXPECT_NE(captured.find(line), std::string::npos) << captured;
         EXPECT_EQ(captured.find(line, captured.find(line) + 1), std::string::npos) << "reported twice: " << captured;
     }
+    // A paused demo starts its sections again at every redraw: no new report
+    // until it plays again.
+    play_state = PLAY_PAUSED;
+    captured.clear();
+    for (unsigned activation = 3; activation <= 5; ++activation) {
+        section.starts = activation;
+        EXPECT_EQ(expression_eval(&h, "particleMatrix2: "), EXPR_DIVISION_BY_ZERO);
+    }
+    EXPECT_EQ(captured, "");
+    play_state = PLAY_PLAYING;
+    section.starts = 6;
+    EXPECT_EQ(expression_eval(&h, "particleMatrix2: "), EXPR_DIVISION_BY_ZERO);
+    EXPECT_NE(captured.find("particleMatrix2: Expression evaluation Error (20)"), std::string::npos) << captured;
+    play_state = state;
     // Without a section (tools), evaluation is plain and silent.
     current_section = nullptr;
     captured.clear();
