@@ -72,8 +72,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Vantor developers <vantor-dev@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "real-time demo engine playing scripted OpenGL productions")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "real-time demo engine playing scripted OpenGL productions
-Vantor plays a scripted audiovisual production (a demo) in an OpenGL window,
+    "Vantor plays a scripted audiovisual production (a demo) in an OpenGL window,
 in step with its music. Plain-text scripts describe a timeline of image
 layers, 3D scenes, particles, post-processing effects and GLSL shaders,
 animated by spline files and a small formula language. Productions can be
@@ -88,5 +87,4 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xvfb, xauth")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
-set(CPACK_OUTPUT_FILE_PREFIX packages)
 include(CPack)

@@ -56,7 +56,7 @@ def check_package(deb, work):
     check(code == 0 and listed.split() == ["effects", "first", "second", "shaders"],
           "vantor-play --list in the package: " + listed)
 
-    code, report = output(["lintian", "--fail-on", "error", "--no-tag-display-limit", deb])
+    code, report = output(["lintian", "--fail-on", "error", "--tag-display-limit", "0", deb])
     errors = [line for line in report.splitlines() if line.startswith("E:")]
     check(code == 0 and not errors, "lintian (exit %d):\n%s" % (code, report))
 
@@ -66,7 +66,7 @@ def main():
     work = tempfile.mkdtemp(prefix="vantor-package-test-")
     try:
         code, log = output(["cpack", "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", work])
-        debs = [os.path.join(root, f) for root, _, files in os.walk(work) for f in files if f.endswith(".deb")]
+        debs = [os.path.join(work, f) for f in os.listdir(work) if f.endswith(".deb")]
         if check(code == 0 and len(debs) == 1, "cpack made %d packages (exit %d):\n%s" % (len(debs), code, log)):
             check_package(debs[0], work)
     finally:
