@@ -166,7 +166,7 @@ def check_manual_pages(prefix):
 # (command line, what the completion must offer, what it must not)
 COMPLETIONS = [
     ("vantor-check --v", ["--version"], []),
-    ("vantor-render-video --kee", ["--keep-frames"], []),
+    ("vantor-render-video --out", ["--output"], []),
     ("vantor-remote section set", ["setStartTime", "setEndTime", "setLayer"], []),
     ("vantor prod", ["prodA/"], ["prod.txt"]),
     ("vantor-play fi", ["first"], []),
