@@ -11,6 +11,10 @@
 set(VANTOR_PROGRAMS vantor vantor-check vantor-expr vantor-scene vantor-remote vantor-fontgen)
 set(VANTOR_SCRIPTS vantor-render-video vantor-play)
 set(VANTOR_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/vantor)
+# Installing and packaging take the build as it is and build nothing (build
+# first): a package made while tests run must not link programs again under
+# them.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
