@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package needed to build Vantor, run its tests and render its
-# productions. Idempotent: apt-get update runs only when something is missing.
+# Installs every Debian package needed to build Vantor, run its tests, render its
+# productions and build and check its Debian package. Idempotent: apt-get update
+# runs only when something is missing.
 set -euo pipefail
 
 PACKAGES=(
@@ -12,6 +13,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils
   ffmpeg sox libsox-fmt-base zip unzip python3
   clang libclang-rt-14-dev ccache
+  lintian man-db dpkg-dev fakeroot file bash-completion
 )
 
 missing=()

@@ -22,18 +22,34 @@
 #include "scene3d/layer_script.h"
 #include "scene3d/scene.h"
 #include "spline/spline.h"
+#include "vantor_version.h"
 
 namespace {
 
 const char* const USAGE =
     "usage: vantor-check PRODUCTION\n"
+    "       vantor-check --help | --version\n"
     "\n"
     "Reads every script (*.dsq) below the folder PRODUCTION as the engine does and\n"
     "reports every problem found, one per line as SCRIPT:LINE: message: script\n"
     "errors, missing pictures, splines, music, scenes, layer scripts and shaders,\n"
     "spline files that do not parse, scenes that are neither 3DS nor LWO2,\n"
     "layer-script lines in error and formulas that do not compile.\n"
-    "Exit status 0 when nothing was found, 1 otherwise.\n";
+    "Exit status 0 when nothing was found, 1 otherwise, 2 for a wrong command\n"
+    "line or a folder that cannot be entered.\n"
+    "\n"
+    "  -h, --help     print this help and exit\n"
+    "  --version      print the version and exit\n";
+
+// A command-line mistake: one line, and where to read more.
+int usage_error(const char* message, const char* arg) {
+    if (arg) {
+        fprintf(stderr, "vantor-check: %s '%s'; see vantor-check --help\n", message, arg);
+    } else {
+        fprintf(stderr, "vantor-check: %s; see vantor-check --help\n", message);
+    }
+    return 2;
+}
 
 std::vector<std::string> problems;
 // Error messages the log received since the last take_errors.
@@ -168,12 +184,28 @@ void check_refs(const Section& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || argv[1][0] == '-') {
-        fputs(USAGE, argc == 2 && strcmp(argv[1], "--help") == 0 ? stdout : stderr);
-        return argc == 2 && strcmp(argv[1], "--help") == 0 ? 0 : 2;
+    const char* folder = nullptr;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!options || a[0] != '-' || a[1] == '\0') {
+            if (folder) return usage_error("more than one production folder:", a);
+            folder = a;
+        } else if (!strcmp(a, "--")) {
+            options = false;
+        } else if (!strcmp(a, "-h") || !strcmp(a, "--help")) {
+            fputs(USAGE, stdout);
+            return 0;
+        } else if (!strcmp(a, "--version")) {
+            vantor_version_print("vantor-check");
+            return 0;
+        } else {
+            return usage_error("unknown option", a);
+        }
     }
-    if (chdir(argv[1]) != 0) {
-        fprintf(stderr, "vantor-check: cannot enter the production folder '%s'\n", argv[1]);
+    if (!folder) return usage_error("no production folder given", nullptr);
+    if (chdir(folder) != 0) {
+        fprintf(stderr, "vantor-check: cannot enter the production folder '%s'\n", folder);
         return 2;
     }
     LogSinks sinks;
@@ -206,11 +238,11 @@ int main(int argc, char** argv) {
         check_refs(s);
     }
     if (scripts == 0) {
-        report(argv[1], "no script (*.dsq) found");
+        report(folder, "no script (*.dsq) found");
     } else if (!has_loading) {
-        report(argv[1], "no loading section: the engine stops with \"Loading section not found\"");
+        report(folder, "no loading section: the engine stops with \"Loading section not found\"");
     }
-    for (const std::string& e : take_errors()) report(argv[1], e);
+    for (const std::string& e : take_errors()) report(folder, e);
 
     for (const std::string& p : problems) printf("%s\n", p.c_str());
     if (problems.empty()) {

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "expr/expr.h"
+#include "vantor_version.h"
 
 namespace {
 
 const char* const USAGE =
     "usage: vantor-expr [-s NAME=VALUE]... [-p NAME]... TEXT\n"
+    "       vantor-expr -h | --help | --version\n"
     "\n"
     "Compiles the formula TEXT as a section would (built-in functions, default\n"
     "constants, spaces removed), sets each -s variable, evaluates it once and prints:\n"
@@ -83,6 +85,10 @@ int main(int argc, char** argv) {
         const char* a = argv[i];
         if (options && (!strcmp(a, "-h") || !strcmp(a, "--help"))) {
             fputs(USAGE, stdout);
+            return 0;
+        }
+        if (options && !strcmp(a, "--version")) {
+            vantor_version_print("vantor-expr");
             return 0;
         }
         if (options && !strcmp(a, "--")) {

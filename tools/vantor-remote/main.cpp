@@ -10,12 +10,14 @@
 
 #include "client.h"
 #include "remote/protocol.h"
+#include "vantor_version.h"
 
 namespace {
 
 const char* const USAGE =
     "usage: vantor-remote [-a ADDRESS] [-p PORT] [-t TOKEN] [-f FILE] KIND VERB [ARG [ARG]]\n"
     "       vantor-remote [-a ADDRESS] [-p PORT] --raw TEXT\n"
+    "       vantor-remote --help | --version\n"
     "\n"
     "Sends one message to an engine in slave mode (default 127.0.0.1, port 28000)\n"
     "and prints the reply, one line each:\n"
@@ -28,11 +30,14 @@ const char* const USAGE =
     "TOKEN (default 1) is echoed by the engine.\n"
     "Exit status: 0 OK, 1 NOK, 2 no engine to talk to (cannot connect, no reply),\n"
     "3 wrong command line.\n"
+    "  -h, --help   print this help and exit\n"
+    "  --version    print the version and exit\n"
     "\n"
     "example: vantor-remote -f intro.dsq section update intro\n";
 
+// A command-line mistake: one line, and where to read more.
 int usage_error(const std::string& message) {
-    fprintf(stderr, "vantor-remote: %s\n%s", message.c_str(), USAGE);
+    fprintf(stderr, "vantor-remote: %s; see vantor-remote --help\n", message.c_str());
     return 3;
 }
 
@@ -79,6 +84,9 @@ int main(int argc, char** argv) {
             have_raw = true;
         } else if (a == "-h" || a == "--help") {
             fputs(USAGE, stdout);
+            return 0;
+        } else if (a == "--version") {
+            vantor_version_print("vantor-remote");
             return 0;
         } else if (a == "--") {
             for (i++; i < argc; i++) words.push_back(argv[i]);

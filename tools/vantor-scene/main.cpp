@@ -9,11 +9,13 @@
 #include <string>
 
 #include "scene3d/scene.h"
+#include "vantor_version.h"
 
 namespace {
 
 const char* const USAGE =
     "usage: vantor-scene [--json] FILE\n"
+    "       vantor-scene --help | --version\n"
     "\n"
     "Reads FILE as a 3DS scene, or as a LightWave LWO2 object when it is not 3DS,\n"
     "prepares it as the engine does (normals, tangents, transparent faces split\n"
@@ -22,7 +24,19 @@ const char* const USAGE =
     "first) with their colours, shininess, transparency and texture map.\n"
     "  --json   one JSON object instead (see the README)\n"
     "Exit status 0, 1 when FILE is not a scene (\"cannot read scene 'FILE'\"),\n"
-    "2 for a wrong command line.\n";
+    "2 for a wrong command line.\n"
+    "  -h, --help   print this help and exit\n"
+    "  --version    print the version and exit\n";
+
+// A command-line mistake: one line, and where to read more.
+int usage_error(const char* message, const char* arg) {
+    if (arg) {
+        std::fprintf(stderr, "vantor-scene: %s '%s'; see vantor-scene --help\n", message, arg);
+    } else {
+        std::fprintf(stderr, "vantor-scene: %s; see vantor-scene --help\n", message);
+    }
+    return 2;
+}
 
 struct ObjectSums {
     double pos[3] = {0, 0, 0};
@@ -148,17 +162,18 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
             std::fputs(USAGE, stdout);
             return 0;
-        } else if (!file && (argv[i][0] != '-' || argv[i][1] == '\0')) {
-            file = argv[i];
+        } else if (std::strcmp(argv[i], "--version") == 0) {
+            vantor_version_print("vantor-scene");
+            return 0;
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            return usage_error("unknown option", argv[i]);
+        } else if (file) {
+            return usage_error("more than one file:", argv[i]);
         } else {
-            std::fputs(USAGE, stderr);
-            return 2;
+            file = argv[i];
         }
     }
-    if (!file) {
-        std::fputs(USAGE, stderr);
-        return 2;
-    }
+    if (!file) return usage_error("no scene file given", nullptr);
     std::ifstream in(file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::unique_ptr<Scene> scene =
