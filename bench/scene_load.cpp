@@ -6,11 +6,13 @@
 // writes them into $VANTOR_BENCH_SCENES, default build/bench/scenes); each is
 // also written here as a 3DS file of the same objects, vertices, texture
 // coordinates and face materials. Counters: records_MB is what the loaded
-// scene's records take, rss_MB how much resident memory the scene added (its
-// file's bytes, read before and released after, are not counted). Every
-// iteration loads into fresh memory, as the engine does (scenes are kept until
-// exit), so the kernel's clearing of new pages is part of the time; compare
-// the CPU column, with repetitions, on a shared machine.
+// scene's records take, held_MB the scene memory's blocks, rss_MB how much
+// resident memory the scene added (its file's bytes, read before and released
+// after, are not counted; 0 when it took blocks a scene before it left). Each
+// iteration's scene goes before the next loads, so the next takes its blocks
+// already touched, as malloc would give lib3ds its freed memory back; the
+// engine's first load of a scene pays for fresh pages (huge pages from 2 MiB
+// up). Compare the CPU column, with repetitions, on a shared machine.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -199,6 +201,7 @@ void scene_load_bench(benchmark::State& state, bool lwo) {
             return;
         }
         state.counters["records_MB"] = record_bytes(*scene) / 1e6;
+        state.counters["held_MB"] = scene->memory->held_bytes() / 1e6;
         state.counters["rss_MB"] = (after - before) / 1e6;
         int n = 0;
         for (const SceneObject& o : scene->objects) n += o.face_count() + o.transparent_face_count();

@@ -233,6 +233,7 @@ struct ExpressionHolder {
     int code = EXPR_OK;                   // code of the last compile step or evaluation
     int error_offset = -1;                // where in `text` the last parse failed, -1: nowhere
     double* engine_slots[EXPR_ENGINE_VAR_COUNT] = {};  // resolved on first use
+    bool engine_bound = false;            // every engine slot resolved
 
     ExpressionHolder() = default;
     ~ExpressionHolder();
@@ -252,7 +253,19 @@ int expr_holder_compile(ExpressionHolder* holder, void (*report)(const char* mes
 int expr_holder_eval(ExpressionHolder* holder);
 // Stores the engine variables in `expr_engine_var_names` order through their
 // slots (created on first use, as valuelist_set would). No-op without variables.
-void expr_holder_set_engine(ExpressionHolder* holder, const double (&values)[EXPR_ENGINE_VAR_COUNT]);
+// Once every slot is known the stores are all there is, inline: a formula
+// evaluated once a frame spends as long here as in its arithmetic.
+void expr_holder_bind_engine(ExpressionHolder* holder, const double (&values)[EXPR_ENGINE_VAR_COUNT]);
+inline void expr_holder_set_engine(ExpressionHolder* holder, const double (&values)[EXPR_ENGINE_VAR_COUNT]) {
+    static_assert(EXPR_ENGINE_VAR_COUNT == 8, "one store per engine variable below");
+    if (holder && holder->engine_bound) {
+        double* const* s = holder->engine_slots;
+        *s[0] = values[0], *s[1] = values[1], *s[2] = values[2], *s[3] = values[3];
+        *s[4] = values[4], *s[5] = values[5], *s[6] = values[6], *s[7] = values[7];
+    } else {
+        expr_holder_bind_engine(holder, values);
+    }
+}
 // The address of a variable of the holder's list (resolve once, then read and
 // write through it), created with `initial` when the formula does not name
 // it; null without a list.

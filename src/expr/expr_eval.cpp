@@ -112,6 +112,8 @@ int expr_eval(const ExpressionObject* object, double* result) {
     if (!object || !result) return EXPR_MISSING;
     if (object->failed || !object->parsed || !object->root) return EXPR_NOT_PARSED;
     if (expr_budget && expr_budget->spent()) return EXPR_LIMIT;
+    // Most formulas compile whole into one program: run it without the walk.
+    if (const ExprProgram* program = object->root->program) return expr_run_program(object, program, result);
     return expr_eval_tree(object, object->root, result);
 }
 

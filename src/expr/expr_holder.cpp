@@ -23,6 +23,7 @@ void release(ExpressionHolder* h) {
     h->variables = nullptr;
     h->constants = nullptr;
     std::fill(std::begin(h->engine_slots), std::end(h->engine_slots), nullptr);
+    h->engine_bound = false;
 }
 
 void say(void (*report)(const char*), const char* format, int code) {
@@ -85,8 +86,9 @@ int expr_holder_eval(ExpressionHolder* h) {
     return h->code = expr_eval(h->expression, &h->result);
 }
 
-void expr_holder_set_engine(ExpressionHolder* h, const double (&values)[EXPR_ENGINE_VAR_COUNT]) {
+void expr_holder_bind_engine(ExpressionHolder* h, const double (&values)[EXPR_ENGINE_VAR_COUNT]) {
     if (!h || !h->variables) return;
+    bool bound = true;
     for (int i = 0; i < EXPR_ENGINE_VAR_COUNT; ++i) {
         // The first store creates the entry; its address then stays valid.
         if (!h->engine_slots[i]) {
@@ -95,7 +97,9 @@ void expr_holder_set_engine(ExpressionHolder* h, const double (&values)[EXPR_ENG
         } else {
             *h->engine_slots[i] = values[i];
         }
+        bound = bound && h->engine_slots[i];
     }
+    h->engine_bound = bound;
 }
 
 double* expr_holder_variable(ExpressionHolder& holder, const char* name, double initial) {

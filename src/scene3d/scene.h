@@ -139,9 +139,17 @@ public:
     ~SceneMemory() override;
     SceneMemory(const SceneMemory&) = delete;
     SceneMemory& operator=(const SceneMemory&) = delete;
+    // Bytes of the blocks this scene holds (whether new or kept from a scene
+    // that went before).
+    size_t held_bytes() const;
+
+    struct Block;
 
 private:
-    struct Block;
+    // A kept block of at least `want` bytes (and at most twice that), or null.
+    static Block* take_freed(size_t want);
+    // Keeps a block for a later scene, or unmaps it when enough are kept.
+    static void give_back(Block* b);
     void* do_allocate(size_t bytes, size_t alignment) override;
     // Nothing is returned before the scene goes (but see scene_memory.cpp).
     void do_deallocate(void* p, size_t bytes, size_t alignment) override;

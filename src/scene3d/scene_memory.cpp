@@ -1,12 +1,16 @@
 // A scene's memory: large blocks mapped from the system, handed out in order
 // and returned all at once with the scene. Blocks of 2 MiB and more are asked
 // for as transparent huge pages, which turns tens of thousands of page faults
-// per large scene into a few dozen.
+// per large scene into a few dozen. Smaller blocks stay in 4 KiB pages, whose
+// first touches (a fault each, costly under a hypervisor) dominate the load of
+// a small scene: so the blocks of a scene that goes are kept, up to a bound,
+// for the next scene to take already touched, as malloc keeps freed memory.
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <new>
 
 #include "scene3d/scene.h"
@@ -27,12 +31,62 @@
 namespace {
 constexpr size_t HUGE_PAGE = size_t(2) << 20;
 constexpr size_t FIRST_BLOCK_MIN = size_t(64) << 10;
+// Freed blocks kept for later scenes: at most this many bytes in all (larger
+// blocks go back to the system at once), and a block is only taken by a
+// request at least half its size, so a small scene never holds a big block.
+constexpr size_t KEEP_BYTES = size_t(32) << 20;
+constexpr int KEEP_BLOCKS = 8;
 }  // namespace
 
 struct SceneMemory::Block {
     Block* next;
     size_t size;  // of the whole mapping, this header included
 };
+
+namespace {
+
+struct FreedBlocks {
+    std::mutex lock;
+    SceneMemory::Block* list[KEEP_BLOCKS] = {};
+    int count = 0;
+    size_t bytes = 0;
+};
+
+FreedBlocks& freed_blocks() {
+    // Never destroyed: scenes may go during the process's exit.
+    static FreedBlocks* freed = new FreedBlocks;
+    return *freed;
+}
+
+}  // namespace
+
+SceneMemory::Block* SceneMemory::take_freed(size_t want) {
+    FreedBlocks& f = freed_blocks();
+    std::lock_guard<std::mutex> hold(f.lock);
+    int best = -1;
+    for (int i = 0; i < f.count; ++i) {
+        size_t size = f.list[i]->size;
+        if (size >= want && size / 2 <= want && (best < 0 || size < f.list[best]->size)) best = i;
+    }
+    if (best < 0) return nullptr;
+    Block* b = f.list[best];
+    f.list[best] = f.list[--f.count];
+    f.bytes -= b->size;
+    return b;
+}
+
+void SceneMemory::give_back(Block* b) {
+    FreedBlocks& f = freed_blocks();
+    {
+        std::lock_guard<std::mutex> hold(f.lock);
+        if (f.count < KEEP_BLOCKS && f.bytes + b->size <= KEEP_BYTES) {
+            f.list[f.count++] = b;
+            f.bytes += b->size;
+            return;
+        }
+    }
+    munmap(b, b->size);
+}
 
 uint64_t scene_next_id() {
     static std::atomic<uint64_t> next{1};
@@ -45,8 +99,14 @@ SceneMemory::~SceneMemory() {
     while (blocks_) {
         Block* b = blocks_;
         blocks_ = b->next;
-        munmap(b, b->size);
+        give_back(b);
     }
+}
+
+size_t SceneMemory::held_bytes() const {
+    size_t n = 0;
+    for (const Block* b = blocks_; b; b = b->next) n += b->size;
+    return n;
 }
 
 void SceneMemory::do_deallocate(void* p, size_t bytes, size_t alignment) {
@@ -71,22 +131,28 @@ void* SceneMemory::do_allocate(size_t bytes, size_t alignment) {
     const bool huge = want >= HUGE_PAGE;
     const size_t unit = huge ? HUGE_PAGE : 4096;
     want = (want + unit - 1) / unit * unit;
-    // Huge pages need 2 MiB alignment: map one unit more and trim both ends.
-    size_t mapped = huge ? want + HUGE_PAGE : want;
-    void* m = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) throw std::bad_alloc();
-    char* base = static_cast<char*>(m);
-    if (huge) {
-        char* aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(base) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1));
-        if (aligned > base) munmap(base, aligned - base);
-        size_t tail = (base + mapped) - (aligned + want);
-        if (tail) munmap(aligned + want, tail);
-        base = aligned;
-        madvise(base, want, MADV_HUGEPAGE);
+    Block* b = take_freed(want);
+    char* base = reinterpret_cast<char*>(b);
+    if (!b) {
+        // Huge pages need 2 MiB alignment: map one unit more and trim both ends.
+        size_t mapped = huge ? want + HUGE_PAGE : want;
+        void* m = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) throw std::bad_alloc();
+        base = static_cast<char*>(m);
+        if (huge) {
+            char* aligned =
+                reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(base) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1));
+            if (aligned > base) munmap(base, aligned - base);
+            size_t tail = (base + mapped) - (aligned + want);
+            if (tail) munmap(aligned + want, tail);
+            base = aligned;
+            madvise(base, want, MADV_HUGEPAGE);
+        }
+        b = reinterpret_cast<Block*>(base);
+        b->size = want;
     }
-    Block* b = reinterpret_cast<Block*>(base);
+    want = b->size;
     b->next = blocks_;
-    b->size = want;
     blocks_ = b;
     next_ = base + sizeof(Block);
     end_ = base + want;

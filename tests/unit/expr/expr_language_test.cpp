@@ -344,6 +344,32 @@ TEST(Language, VariablesKeepTheirValuesBetweenEvaluations) {
     EXPECT_EQ(f.result, 3);
 }
 
+// The engine's values go through slots bound on the first frame; a holder
+// compiled again binds afresh (its old list is gone), and a formula that never
+// names an engine variable still sees it created.
+TEST(Language, EngineValuesReachTheFormulaAcrossFramesAndRecompiles) {
+    ExpressionHolder h;
+    double frame[EXPR_ENGINE_VAR_COUNT] = {3, 10, 0.5, 60, 640, 480, 512, 512};
+    h.text = "v=t*2+beat;";
+    ASSERT_EQ(expr_holder_compile(&h, nullptr), EXPR_OK);
+    for (double t : {3.0, 4.0, 5.0}) {
+        frame[0] = t;
+        expr_holder_set_engine(&h, frame);
+        ASSERT_EQ(expr_holder_eval(&h), EXPR_OK);
+        EXPECT_EQ(h.result, t * 2 + 0.5);
+    }
+    h.text = "v=tend+rttHeight;";
+    ASSERT_EQ(expr_holder_compile(&h, nullptr), EXPR_OK);
+    frame[1] = 20;
+    expr_holder_set_engine(&h, frame);
+    expr_holder_set_engine(&h, frame);
+    ASSERT_EQ(expr_holder_eval(&h), EXPR_OK);
+    EXPECT_EQ(h.result, 532);
+    double fps = 0;
+    EXPECT_EQ(valuelist_get(h.variables, "fps", &fps), EXPR_OK);
+    EXPECT_EQ(fps, 60);
+}
+
 TEST(Language, ReferenceArgumentsReachARoutineAsVariableAddresses) {
     // A routine of the host's own: swap(&a, &b) exchanges two variables.
     auto swap = [](const ExpressionObject*, const ExpressionNode*, int count, double* const* refs,

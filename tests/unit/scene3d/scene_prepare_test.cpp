@@ -147,3 +147,52 @@ TEST(SceneCacheRule, CaseInsensitiveWholeNamesAndSixtyFourEntries) {
 }
 
 }  // namespace
+
+// A scene that goes leaves its blocks to the next scene of about their size,
+// and a small scene never takes a big block. (Under AddressSanitizer every
+// array is its own heap allocation and no blocks exist.)
+TEST(SceneMemory, FreedBlocksGoToTheNextSceneOfTheirSize) {
+    const size_t odd = (size_t(1) << 20) + 7 * 4096;  // a size no other test asks for
+    char* first;
+    {
+        SceneMemory a(odd);
+        first = static_cast<char*>(a.allocate(1000, 16));
+        if (a.held_bytes() == 0) GTEST_SKIP() << "checked build: no blocks";
+        EXPECT_EQ(a.held_bytes(), odd);
+        std::memset(first, 0x5A, 1000);
+    }
+    {
+        SceneMemory b(odd);
+        char* again = static_cast<char*>(b.allocate(1000, 16));
+        EXPECT_EQ(again, first);
+        EXPECT_EQ(again[999], 0x5A);  // the very block, not a new mapping at the same place
+        EXPECT_EQ(b.held_bytes(), odd);
+    }
+    {
+        SceneMemory big(size_t(8) << 20);
+        big.allocate(1000, 16);
+    }
+    SceneMemory small(size_t(64) << 10);
+    small.allocate(1000, 16);
+    EXPECT_LE(small.held_bytes(), odd);
+}
+
+// A scene read into blocks another scene wrote all over is the same scene.
+TEST(SceneMemory, SceneInKeptBlocksEqualsFreshOne) {
+    const Bytes file = main3ds(object3ds("quad", positions3ds({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}) +
+                                                     uvs3ds({0, 0, 1, 0, 0, 1, 1, 1}) +
+                                                     faces3ds({0, 1, 2, 1, 3, 2})));
+    auto read = [&] { return scene_from_bytes(reinterpret_cast<const uint8_t*>(file.data()), file.size()); };
+    auto fresh = read();
+    ASSERT_TRUE(fresh);
+    std::vector<Vertex> want(fresh->objects[0].vertices.begin(), fresh->objects[0].vertices.end());
+    fresh.reset();
+    for (int round = 0; round < 3; ++round) {
+        auto again = read();
+        ASSERT_TRUE(again);
+        ASSERT_EQ(again->objects[0].vertices.size(), want.size());
+        EXPECT_EQ(std::memcmp(again->objects[0].vertices.data(), want.data(), want.size() * sizeof(Vertex)), 0);
+        // Scribble over the arrays before they go back.
+        std::memset(again->objects[0].vertices.data(), 0x7F, want.size() * sizeof(Vertex));
+    }
+}
