@@ -5,6 +5,11 @@
 // error and formulas that do not compile, each as
 // "SCRIPT:LINE: message". Exit status 0 when nothing was found, 1 otherwise,
 // 2 for a wrong command line or a production folder that cannot be entered.
+// With --json the same comes as one JSON object together with what tools
+// need to know of the production as the engine reads it: every
+// configuration key and the sound sections. --data-file NAME writes one data
+// file of the production (plain, or inside an archive standing in for a
+// folder) to standard output.
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,14 +31,23 @@
 namespace {
 
 const char* const USAGE =
-    "usage: vantor-check PRODUCTION\n"
+    "usage: vantor-check [--json] PRODUCTION\n"
+    "       vantor-check --data-file NAME PRODUCTION\n"
     "\n"
     "Reads every script (*.dsq) below the folder PRODUCTION as the engine does and\n"
     "reports every problem found, one per line as SCRIPT:LINE: message: script\n"
     "errors, missing pictures, splines, music, scenes, layer scripts and shaders,\n"
     "spline files that do not parse, scenes that are neither 3DS nor LWO2,\n"
     "layer-script lines in error and formulas that do not compile.\n"
-    "Exit status 0 when nothing was found, 1 otherwise.\n";
+    "Exit status 0 when nothing was found, 1 otherwise.\n"
+    "\n"
+    "--json prints one JSON object instead: {\"problems\": [LINE...], \"scripts\": N,\n"
+    "\"sections\": N, \"config\": {KEY: VALUE...} (every configuration key, last\n"
+    "value read), \"sounds\": [{\"file\", \"start\", \"end\", \"script\", \"line\",\n"
+    "\"found\"}...] (the sound sections in script order)}.\n"
+    "--data-file NAME writes the data file NAME of the production (a plain file or\n"
+    "a member of an archive standing in for a folder) to standard output; exit\n"
+    "status 1 when there is no such file.\n";
 
 std::vector<std::string> problems;
 // Error messages the log received since the last take_errors.
@@ -165,17 +179,98 @@ void check_refs(const Section& s) {
     }
 }
 
+std::string json_string(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char code[8];
+            snprintf(code, sizeof code, "\\u%04x", c);
+            out += code;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {  // bytes above 127 as Latin-1
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out + "\"";
+}
+
+// Single-precision values as the engine holds them: nine digits give the
+// float back exactly.
+std::string json_float(float v) {
+    char text[32];
+    snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
+    return text;
+}
+
+void print_json(int scripts, const std::vector<const Section*>& sections) {
+    printf("{\"problems\": [");
+    for (size_t i = 0; i < problems.size(); i++) printf("%s%s", i ? ", " : "", json_string(problems[i]).c_str());
+    printf("],\n \"scripts\": %d, \"sections\": %d,\n \"config\": {", scripts, static_cast<int>(sections.size()));
+    for (int i = 0; i < CONFIG_KEY_COUNT; i++) {
+        const ConfigKey& k = config_keys[i];
+        std::string value;
+        if (k.type == CONFIG_INT) value = std::to_string(*static_cast<const int*>(k.variable));
+        else if (k.type == CONFIG_FLOAT) value = json_float(*static_cast<const float*>(k.variable));
+        else value = json_string(*static_cast<const std::string*>(k.variable));
+        printf("%s%s: %s", i ? ", " : "", json_string(k.name).c_str(), value.c_str());
+    }
+    printf("},\n \"sounds\": [");
+    bool first = true;
+    for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
+        const Section& s = **it;
+        if (s.type != SECTION_SOUND) continue;
+        const std::string file = s.string_count > 0 ? s.strings[0] : std::string();
+        printf("%s{\"file\": %s, \"start\": %s, \"end\": %s, \"script\": %s, \"line\": %d, \"found\": %s}",
+               first ? "" : ", ", s.string_count > 0 ? json_string(file).c_str() : "null", json_float(s.start).c_str(),
+               json_float(s.end).c_str(), json_string(s.script_file).c_str(), s.script_line,
+               s.string_count > 0 && data_file_exists(file.c_str()) ? "true" : "false");
+        first = false;
+    }
+    printf("]}\n");
+}
+
+int write_data_file(const char* name) {
+    std::string bytes;
+    if (!data_file_read(name, bytes)) {
+        fprintf(stderr, "vantor-check: data file '%s' not found\n", name);
+        return 1;
+    }
+    if (fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || fflush(stdout) != 0) {
+        fprintf(stderr, "vantor-check: cannot write '%s' to standard output\n", name);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || argv[1][0] == '-') {
-        fputs(USAGE, argc == 2 && strcmp(argv[1], "--help") == 0 ? stdout : stderr);
-        return argc == 2 && strcmp(argv[1], "--help") == 0 ? 0 : 2;
+    bool json = false;
+    const char* data_file = nullptr;
+    int arg = 1;
+    if (arg < argc && strcmp(argv[arg], "--json") == 0) {
+        json = true;
+        arg++;
+    } else if (arg + 1 < argc && strcmp(argv[arg], "--data-file") == 0) {
+        data_file = argv[arg + 1];
+        arg += 2;
     }
-    if (chdir(argv[1]) != 0) {
-        fprintf(stderr, "vantor-check: cannot enter the production folder '%s'\n", argv[1]);
+    if (argc != arg + 1 || argv[arg][0] == '-') {
+        const bool help = argc == 2 && strcmp(argv[1], "--help") == 0;
+        fputs(USAGE, help ? stdout : stderr);
+        return help ? 0 : 2;
+    }
+    const char* folder = argv[arg];
+    if (chdir(folder) != 0) {
+        fprintf(stderr, "vantor-check: cannot enter the production folder '%s'\n", folder);
         return 2;
     }
+    if (data_file) return write_data_file(data_file);
     LogSinks sinks;
     sinks.write = capture;
     sinks.fatal = [] {};
@@ -192,6 +287,7 @@ int main(int argc, char** argv) {
         &scripts);
     // Errors printed by a script's debug mode are still errors; nothing else
     // of the configuration matters here.
+    const int script_debug = cfg.debug;
     cfg.debug = 0;
 
     // Sections in script order (the list holds the most recent first).
@@ -206,11 +302,17 @@ int main(int argc, char** argv) {
         check_refs(s);
     }
     if (scripts == 0) {
-        report(argv[1], "no script (*.dsq) found");
+        report(folder, "no script (*.dsq) found");
     } else if (!has_loading) {
-        report(argv[1], "no loading section: the engine stops with \"Loading section not found\"");
+        report(folder, "no loading section: the engine stops with \"Loading section not found\"");
     }
-    for (const std::string& e : take_errors()) report(argv[1], e);
+    for (const std::string& e : take_errors()) report(folder, e);
+
+    if (json) {
+        cfg.debug = script_debug;
+        print_json(scripts, sections);
+        return problems.empty() ? 0 : 1;
+    }
 
     for (const std::string& p : problems) printf("%s\n", p.c_str());
     if (problems.empty()) {
