@@ -33,23 +33,23 @@ void read_window(uint8_t* out, GLenum format) {
     glReadBuffer(static_cast<GLenum>(previous));
 }
 
-// Reads the window (0, 0, gl_width, gl_height) from `buffer` and writes it.
-void capture_window(const char* path, GLenum buffer) {
+// Encodes capture.pixels (blue, green, red, rows bottom to top) and writes it.
+void write_tga(const char* path) {
+    const int w = cfg.gl_width, h = cfg.gl_height;
+    const size_t max = tga_encoded_max(w, h);
+    if (capture.file.size() < max) capture.file.resize(max);
+    const size_t size = tga_encode(capture.pixels.data(), w, h, cfg.compress_tga != 0, capture.file.data(), TGA_BGR);
+    tga_write_file(path, capture.file.data(), size);
+}
+
+// Reads the window (0, 0, gl_width, gl_height) and writes it as a TGA file.
+void capture_window(const char* path) {
     const int w = cfg.gl_width, h = cfg.gl_height;
     if (w <= 0 || h <= 0) return;
     const size_t bytes = static_cast<size_t>(w) * h * 3;
     if (capture.pixels.size() < bytes) capture.pixels.resize(bytes);
-    const size_t max = tga_encoded_max(w, h);
-    if (capture.file.size() < max) capture.file.resize(max);
-
-    GLint previous = GL_BACK;
-    glGetIntegerv(GL_READ_BUFFER, &previous);
-    glReadBuffer(buffer);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_BGR, GL_UNSIGNED_BYTE, capture.pixels.data());
-    glReadBuffer(static_cast<GLenum>(previous));
-    const size_t size = tga_encode(capture.pixels.data(), w, h, cfg.compress_tga != 0, capture.file.data(), TGA_BGR);
-    tga_write_file(path, capture.file.data(), size);
+    read_window(capture.pixels.data(), GL_BGR);
+    write_tga(path);
 }
 
 bool data_name_exists(const char* name) { return data_file_exists(name); }
@@ -68,7 +68,7 @@ void take_screenshot() {
 
 void screenshot_capture_pending() {
     if (capture.screenshot.empty()) return;
-    capture_window(capture.screenshot.c_str(), GL_BACK);
+    capture_window(capture.screenshot.c_str());
     capture.screenshot.clear();
 }
 
@@ -117,13 +117,10 @@ void record_frame(int subframe, int subframes) {
     char name[32];
     std::snprintf(name, sizeof name, "video/%08u.tga", frame_count / static_cast<unsigned>(mixed ? subframes : 1));
     if (!mixed) {
-        capture_window(name, GL_BACK);
+        capture_window(name);
         return;
     }
     if (capture.pixels.size() < bytes) capture.pixels.resize(bytes);
-    const size_t max = tga_encoded_max(w, h);
-    if (capture.file.size() < max) capture.file.resize(max);
     frame_mix_average(capture.mix.data(), bytes, subframes, capture.pixels.data());
-    const size_t size = tga_encode(capture.pixels.data(), w, h, cfg.compress_tga != 0, capture.file.data(), TGA_BGR);
-    tga_write_file(name, capture.file.data(), size);
+    write_tga(name);
 }
