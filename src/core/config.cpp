@@ -62,6 +62,9 @@ const ConfigKey config_keys[CONFIG_KEY_COUNT] = {
     {"slave_port", CONFIG_INT, &cfg.slave_port},
     {"texture_compression", CONFIG_INT, &cfg.texture_compression},
     {"watch", CONFIG_INT, &cfg.watch},
+    {"record_pipe", CONFIG_STRING, &cfg.record_pipe},
+    {"record_subframes", CONFIG_INT, &cfg.record_subframes},
+    {"record_shutter", CONFIG_FLOAT, &cfg.record_shutter},
 };
 
 int config_key_find(const char* name) {

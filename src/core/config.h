@@ -21,7 +21,7 @@ struct ConfigKey {
     void* variable;    // int*, float* or std::string*
 };
 
-constexpr int CONFIG_KEY_COUNT = 34;
+constexpr int CONFIG_KEY_COUNT = 37;
 extern const ConfigKey config_keys[CONFIG_KEY_COUNT];
 
 // The values scripts set. Names are the script keys.
@@ -60,6 +60,11 @@ struct Config {
     int slave_port = 28000;
     int texture_compression = 1;  // upload pictures compressed when the driver can
     int watch = 0;  // 1: files saved below the data folder are reloaded while the demo plays
+    // While recording: a file or pipe ("/dev/fd/N" for an inherited descriptor)
+    // that receives the frames as raw pixels instead of "video/"; empty: files.
+    std::string record_pipe;
+    int record_subframes = 1;    // sub-frames averaged into each recorded frame (1 to 256)
+    float record_shutter = 1.0f; // part of a frame's time the sub-frames spread over (0, 1]
 };
 extern Config cfg;
 

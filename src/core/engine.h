@@ -63,8 +63,15 @@ void clock_reset();
 // Advances the demo clock by one frame: by the real time elapsed, or while
 // recording to the time of the next recorded frame (record_frame_time).
 void time_advance();
-// Demo time of recorded frame `frame` counted from `anchor` at `fps`.
-double record_frame_time(double anchor, long long frame, double fps);
+// Demo time of recorded frame `frame` counted from `anchor` at `fps`. With
+// `subframes` K above 1, `frame` counts sub-frames: sub-frame j of frame k
+// (frame = k * K + j) shows anchor + (k + j * shutter / K) / fps, so the K
+// sub-frames of a frame spread evenly over `shutter` (0 to 1) of its time,
+// from the frame's own time on.
+double record_frame_time(double anchor, long long frame, double fps, int subframes = 1, double shutter = 1.0);
+// While recording with sub-frames: the index (0 first) of the sub-frame the
+// next frame_render draws; 0 without sub-frames.
+int record_subframe();
 void time_hold();
 void fps_accumulate(float seconds);
 // Current tick in seconds (SDL's millisecond tick count).

@@ -76,6 +76,9 @@ void kernel_init() {
     cfg.slave_address = "127.0.0.1";
     cfg.slave_port = 28000;
     cfg.watch = 0;
+    cfg.record_pipe.clear();
+    cfg.record_subframes = 1;
+    cfg.record_shutter = 1.0f;
     section_list_clear();
     log_trace("dkernel: variables inited to default state.\n");
     video_defaults();
@@ -118,10 +121,21 @@ void engine_init() {
         log_error("Recording: record_fps must be above 0 (it is %g); recording at 25", cfg.record_fps);
         cfg.record_fps = 25.0f;
     }
+    if (cfg.record && (cfg.record_subframes < 1 || cfg.record_subframes > 256)) {
+        log_error("Recording: record_subframes must be 1 to 256 (it is %d); recording without sub-frames",
+                  cfg.record_subframes);
+        cfg.record_subframes = 1;
+    }
+    if (cfg.record && !(cfg.record_shutter > 0 && cfg.record_shutter <= 1)) {
+        log_error("Recording: record_shutter must be above 0 and at most 1 (it is %g); recording with 1",
+                  cfg.record_shutter);
+        cfg.record_shutter = 1.0f;
+    }
     timeline_reset();
     loader_run();
     overlay_init();
-    if (cfg.record) recording_folder_prepare();
+    if (cfg.record && !cfg.record_pipe.empty()) record_stream_open(cfg.record_pipe.c_str());
+    else if (cfg.record) recording_folder_prepare();
     watch_start();
     clock_reset();
 }
@@ -138,6 +152,8 @@ void recording_folder_prepare() {
 void engine_shutdown() {
     if (shut_down) return;
     shut_down = true;
+    // After an error the frames already waiting are of no use to anyone.
+    record_stream_close(false);
     if (cfg.sound && sound_up) {
         snd_close();
         sound_up = false;
@@ -174,6 +190,9 @@ int vantor_main(int argc, char** argv) {
     engine_init();
     log_trace("Vantor: Engine inited successfully\n");
     main_loop();
+    // The last recorded frames are written before the engine says it ended
+    // well; a frame that could not be written is an error.
+    record_stream_close(true);
     log_trace("Vantor: Main loop ended successfully\n");
     engine_shutdown();
     log_trace("Vantor: Engine closed\n");

@@ -23,7 +23,23 @@ float record_last = 0.0f;  // the demo time this clock wrote last
 bool record_anchored = false;
 }  // namespace
 
-double record_frame_time(double anchor, long long frame, double fps) { return anchor + frame / fps; }
+double record_frame_time(double anchor, long long frame, double fps, int subframes, double shutter) {
+    if (subframes <= 1) return anchor + frame / fps;
+    const long long k = frame / subframes, j = frame % subframes;
+    return anchor + (static_cast<double>(k) + static_cast<double>(j) * shutter / subframes) / fps;
+}
+
+namespace {
+int subframes_per_frame() { return cfg.record && cfg.record_subframes > 1 ? cfg.record_subframes : 1; }
+}  // namespace
+
+int record_subframe() {
+    const int k = subframes_per_frame();
+    // A clock moved from outside (restart, remote jump) anchors again: the
+    // frame drawn there is a frame's first sub-frame.
+    if (k == 1 || !record_anchored || demo_time != record_last) return 0;
+    return static_cast<int>(record_frames % k);
+}
 
 double clock_now() { return SDL_GetTicks() * 0.001; }
 
@@ -61,9 +77,20 @@ void time_advance() {
             record_anchored = true;
         }
         record_frames++;
-        frame_duration = static_cast<float>(1.0 / cfg.record_fps);
+        const int k = subframes_per_frame();
+        if (k == 1) {
+            frame_duration = static_cast<float>(1.0 / cfg.record_fps);
+            demo_time = static_cast<float>(record_frame_time(record_anchor, record_frames, cfg.record_fps));
+        } else {
+            // Each sub-frame is a frame for the sections and the beat
+            // detector: the time step is the demo time it moves on.
+            const double shutter = cfg.record_shutter;
+            const double before = record_frame_time(record_anchor, record_frames - 1, cfg.record_fps, k, shutter);
+            const double now = record_frame_time(record_anchor, record_frames, cfg.record_fps, k, shutter);
+            frame_duration = static_cast<float>(now - before);
+            demo_time = static_cast<float>(now);
+        }
         time_step = frame_duration;
-        demo_time = static_cast<float>(record_frame_time(record_anchor, record_frames, cfg.record_fps));
         record_last = demo_time;
     } else {
         double now = clock_now();
@@ -149,7 +176,7 @@ void frame_render() {
     // While paused the clock stands still and every frame is the last one
     // again: recording skips them (nothing is lost, the fixed-step clock
     // has not moved), so a demo left paused cannot fill the disk.
-    if (cfg.record && play_state != PLAY_PAUSED) record_frame();
+    if (cfg.record && play_state != PLAY_PAUSED) record_frame(record_subframe(), subframes_per_frame());
     if (cfg.fps || cfg.timing) overlay_draw();
     if (cfg.watch) watch_overlay_draw();
     frame_present();
@@ -157,7 +184,9 @@ void frame_render() {
 
 void demo_frame() {
     mouse_update();
-    if (cfg.demo_end > 0 && cfg.demo_end < demo_time) {
+    // A frame's sub-frames are all drawn, also those past the end: the
+    // recorded frame is their mean.
+    if (cfg.demo_end > 0 && cfg.demo_end < demo_time && record_subframe() == 0) {
         if (cfg.loop) {
             demo_restart();
         } else if (cfg.debug) {

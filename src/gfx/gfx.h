@@ -214,8 +214,21 @@ void frame_present();
 // Nothing when all hundred names exist.
 void take_screenshot();
 // Saves the window as "video/%08d.tga" numbered by frame_count; silently skips
-// when the folder is missing. The frame loop calls it after frame_end.
-void record_frame();
+// when the folder is missing. The frame loop calls it after frame_end. While
+// a stream is open the frame goes to the stream instead. With `subframes`
+// above 1 the window is sub-frame `subframe` (0 first) of a frame: the
+// sub-frames are summed and only their mean, at the last one, is written
+// (its file numbered by frame_count / subframes).
+void record_frame(int subframe = 0, int subframes = 1);
+// Recorded frames go to `path` (a file, a named pipe, "/dev/fd/N") as raw
+// pixels (see frame_stream_open) from now on. log_error when it cannot be
+// opened. A write that fails later (the reader has gone, the disk is full)
+// is reported through log_error by the frame that finds it.
+void record_stream_open(const char* path);
+// Writes the frames still waiting and closes the stream; with `report`, a
+// frame that could not be written is reported through log_error. Nothing
+// without an open stream.
+void record_stream_close(bool report);
 
 // ===========================================================================
 // Keys

@@ -87,3 +87,36 @@ bool tga_save(const char* path, const uint8_t* pixels, int width, int height, bo
 std::string screenshot_name(int index);
 // First index whose name `exists` says is free, or -1 when all hundred exist.
 int screenshot_next_index(bool (*exists)(const char* name));
+
+// ===========================================================================
+// Recorded frames: sub-frame mixing and the frame stream
+// ===========================================================================
+
+// Adds `bytes` pixel bytes into `sum` (set instead of added when `first`).
+// With at most 256 sub-frames a sum cannot overflow.
+void frame_mix_add(uint16_t* sum, const uint8_t* pixels, size_t bytes, bool first);
+// The mean of `count` (1 to 256) added sub-frames, rounded to nearest.
+void frame_mix_average(const uint16_t* sum, size_t bytes, int count, uint8_t* out);
+
+// Recorded frames handed to a file or a pipe as they come: raw 24-bit pixels,
+// red, green, blue, the top row first, width x height x 3 bytes a frame, no
+// header (ffmpeg's "rawvideo" with "rgb24"). A thread of the stream does the
+// writing, so the renderer goes on with the next frame; at most
+// FRAME_STREAM_DEPTH frames wait, whatever the size, so memory stays bounded.
+// A write error (the reader has gone, the disk is full) ends the writing; the
+// next push or the close reports it. SIGPIPE is blocked in the writing
+// thread: a reader that has gone gives an error, not the end of the process.
+constexpr int FRAME_STREAM_DEPTH = 3;
+struct FrameStream;
+// Opens (creates or truncates) `path` for writing; a descriptor the process
+// inherited is reached as "/dev/fd/N". Null with `error` set when it cannot.
+FrameStream* frame_stream_open(const char* path, std::string& error);
+// A buffer of `bytes` for the next frame, waiting while every buffer is
+// queued. Fill it (rows bottom to top, as glReadPixels gives them) and push.
+uint8_t* frame_stream_buffer(FrameStream* stream, size_t bytes);
+// Queues the buffer last handed out as a width x height frame. False, with
+// `error` set, once writing has failed (the frame is then dropped).
+bool frame_stream_push(FrameStream* stream, int width, int height, std::string& error);
+// Writes what is queued, closes the file and frees the stream. False, with
+// `error` set, when any write or the close failed.
+bool frame_stream_close(FrameStream* stream, std::string& error);

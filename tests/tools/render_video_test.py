@@ -4,13 +4,18 @@
 A production made here: a grey picture, a click track (silence with a 20 ms
 click every half second) and an efxHighPassFilter whose threshold follows
 `beat`, so the picture flashes bright on every detected beat and is dark
-otherwise. Rendered at 25 and at 60 frames a second:
+otherwise. Rendered at 25, 30 and 60 frames a second at the production's
+size, and at 30 at another size; the frames stream from the engine into
+ffmpeg:
 - the tool records every frame it announces ("frames N of N");
-- in the recorded frames, each flash starts on the first frame past a click;
+- in the recorded frames (--keep-frames), each flash starts on the first
+  frame past a click;
 - in the MP4, each flash starts on the first video frame past the click as
   the MP4's own audio track has it, which holds only while sound and picture
   are within a fraction of a frame of each other (the clicks sit 0.2 to 0.8
-  of a frame away from frame boundaries).
+  of a frame away from frame boundaries);
+- nothing is left behind: the temporary folder is empty again and the
+  output's folder holds the video alone.
 
 Usage: render_video_test.py SOURCE_DIR ENGINE
 """
@@ -24,25 +29,11 @@ import subprocess
 import sys
 import tempfile
 
-from production_util import LOADING_SECTION, start_production, tga
+from production_util import LOADING_SECTION, click_track, start_production, tga
 
-RATE = 44100
-CLICKS = [0.27 + 0.5 * i for i in range(6)]  # seconds
+from production_util import CLICKS, RATE
+
 END = 3.0
-
-
-def click_track(path, seconds):
-    samples = [0] * int(seconds * RATE)
-    for c in CLICKS:
-        at = int(round(c * RATE))
-        for i in range(int(0.02 * RATE)):
-            if at + i < len(samples):
-                samples[at + i] = int(30000 * math.sin(2 * math.pi * 2000 * i / RATE))
-    data = b"".join(struct.pack("<hh", s, s) for s in samples)
-    with open(path, "wb") as f:
-        f.write(b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt ")
-        f.write(struct.pack("<IHHIIHH", 16, 1, 2, RATE, RATE * 4, 4, 16))
-        f.write(b"data" + struct.pack("<I", len(data)) + data)
 
 
 def production(folder, source):
@@ -112,41 +103,65 @@ def check(condition, message):
         raise AssertionError(message)
 
 
+RUNS = [  # fps, size (None: the production's 320x240), keep the recorded frames
+    (25, None, True),
+    (30, None, False),
+    (60, None, True),
+    (30, (480, 270), False),
+]
+
+
 def main():
     source, engine = sys.argv[1], sys.argv[2]
     work = tempfile.mkdtemp(prefix="vantor-rv-test-")
     try:
         prod = os.path.join(work, "clicks")
         production(prod, source)
-        for fps in (25, 60):
-            out = os.path.join(work, "out%d.mp4" % fps)
+        temp = os.path.join(work, "tmp")
+        os.mkdir(temp)
+        env = dict(os.environ, TMPDIR=temp)
+        for fps, size, keep in RUNS:
+            w, h = size or (320, 240)
+            name = "%d fps %dx%d" % (fps, w, h)
+            videos = os.path.join(work, "videos")
+            os.mkdir(videos)
+            out = os.path.join(videos, "out.mp4")
             frames = os.path.join(work, "frames%d" % fps)
-            run = subprocess.run([sys.executable, os.path.join(source, "tools", "render-video"), prod,
-                                  "-o", out, "-r", str(fps), "--engine", engine, "--keep-frames", frames],
-                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            command = [sys.executable, os.path.join(source, "tools", "render-video"), prod,
+                       "-o", out, "-r", str(fps), "--engine", engine]
+            if size:
+                command += ["-s", "%dx%d" % size]
+            if keep:
+                command += ["--keep-frames", frames]
+            run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
             check(run.returncode == 0, run.stdout)
             counts = re.findall(r"frames (\d+) of (\d+), rendered", run.stdout)
             check(counts and counts[-1][0] == counts[-1][1], "frame count: %s" % run.stdout)
             expected_frames = int(END * fps) + 1
             check(int(counts[-1][0]) == expected_frames, "%s frames, want %d" % (counts[-1][0], expected_frames))
+            check(os.listdir(temp) == [], "%s: left in the temporary folder: %s" % (name, os.listdir(temp)))
+            check(os.listdir(videos) == ["out.mp4"], "%s: the output folder holds %s" % (name, os.listdir(videos)))
 
-            names = sorted(os.listdir(frames))
-            recorded = [tga_level(os.path.join(frames, n)) for n in names]
-            want = [first_frame_after(c, fps) for c in CLICKS]
-            got = flash_starts(recorded)
-            check(got == want, "%d fps recorded flashes at frames %s, clicks want %s (levels %s)"
-                  % (fps, got, want, [int(x) for x in recorded]))
+            if keep:
+                names = sorted(os.listdir(frames))
+                check(len(names) == expected_frames, "%s: %d frames kept" % (name, len(names)))
+                recorded = [tga_level(os.path.join(frames, n)) for n in names]
+                want = [first_frame_after(c, fps) for c in CLICKS]
+                got = flash_starts(recorded)
+                check(got == want, "%s: recorded flashes at frames %s, clicks want %s (levels %s)"
+                      % (name, got, want, [int(x) for x in recorded]))
 
             heard = mp4_clicks(out)
-            check(len(heard) == len(CLICKS), "%d fps: clicks heard in the video at %s" % (fps, heard))
-            for h, c in zip(heard, CLICKS):
-                check(abs(h - c) < 0.25 / fps, "%d fps: click at %.4f s heard at %.4f s" % (fps, c, h))
-            seen = flash_starts(mp4_levels(out, 320, 240))
-            want_seen = [first_frame_after(h, fps) for h in heard]
-            check(seen == want_seen, "%d fps: video flashes at frames %s, its audio's clicks want %s"
-                  % (fps, seen, want_seen))
-            print("%d fps: %d frames; flashes at %s; clicks heard at %s" % (fps, len(names), got,
-                                                                            ["%.4f" % h for h in heard]))
+            check(len(heard) == len(CLICKS), "%s: clicks heard in the video at %s" % (name, heard))
+            for heard_at, c in zip(heard, CLICKS):
+                check(abs(heard_at - c) < 0.25 / fps, "%s: click at %.4f s heard at %.4f s" % (name, c, heard_at))
+            seen = flash_starts(mp4_levels(out, w, h))
+            want_seen = [first_frame_after(t, fps) for t in heard]
+            check(seen == want_seen, "%s: video flashes at frames %s, its audio's clicks want %s"
+                  % (name, seen, want_seen))
+            print("%s: %d frames; flashes at %s; clicks heard at %s"
+                  % (name, expected_frames, seen, ["%.4f" % t for t in heard]))
+            shutil.rmtree(videos)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

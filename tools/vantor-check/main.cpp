@@ -5,6 +5,11 @@
 // error and formulas that do not compile, each as
 // "SCRIPT:LINE: message". Exit status 0 when nothing was found, 1 otherwise,
 // 2 for a wrong command line or a production folder that cannot be entered.
+// With --json the same comes as one JSON object together with what tools
+// need to know of the production as the engine reads it: every
+// configuration key and the sound sections. --data-file NAME writes one data
+// file of the production (plain, or inside an archive standing in for a
+// folder) to standard output.
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,7 +32,8 @@
 namespace {
 
 const char* const USAGE =
-    "usage: vantor-check PRODUCTION\n"
+    "usage: vantor-check [--json] PRODUCTION\n"
+    "       vantor-check --data-file NAME PRODUCTION\n"
     "       vantor-check --help | --version\n"
     "\n"
     "Reads every script (*.dsq) below the folder PRODUCTION as the engine does and\n"
@@ -38,8 +44,16 @@ const char* const USAGE =
     "Exit status 0 when nothing was found, 1 otherwise, 2 for a wrong command\n"
     "line or a folder that cannot be entered.\n"
     "\n"
-    "  -h, --help     print this help and exit\n"
-    "  --version      print the version and exit\n";
+    "  --json          print one JSON object instead: {\"problems\": [LINE...],\n"
+    "                  \"scripts\": N, \"sections\": N, \"config\": {KEY: VALUE...}\n"
+    "                  (every configuration key, last value read), \"sounds\":\n"
+    "                  [{\"file\", \"start\", \"end\", \"script\", \"line\", \"found\"}...]\n"
+    "                  (the sound sections in script order)}\n"
+    "  --data-file NAME  write the data file NAME of the production (a plain file\n"
+    "                  or a member of an archive standing in for a folder) to\n"
+    "                  standard output; exit status 1 when there is no such file\n"
+    "  -h, --help      print this help and exit\n"
+    "  --version       print the version and exit\n";
 
 // A command-line mistake: one line, and where to read more.
 int usage_error(const char* message, const char* arg) {
@@ -181,10 +195,80 @@ void check_refs(const Section& s) {
     }
 }
 
+std::string json_string(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char code[8];
+            snprintf(code, sizeof code, "\\u%04x", c);
+            out += code;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {  // bytes above 127 as Latin-1
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out + "\"";
+}
+
+// Single-precision values as the engine holds them: nine digits give the
+// float back exactly.
+std::string json_float(float v) {
+    char text[32];
+    snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
+    return text;
+}
+
+void print_json(int scripts, const std::vector<const Section*>& sections) {
+    printf("{\"problems\": [");
+    for (size_t i = 0; i < problems.size(); i++) printf("%s%s", i ? ", " : "", json_string(problems[i]).c_str());
+    printf("],\n \"scripts\": %d, \"sections\": %d,\n \"config\": {", scripts, static_cast<int>(sections.size()));
+    for (int i = 0; i < CONFIG_KEY_COUNT; i++) {
+        const ConfigKey& k = config_keys[i];
+        std::string value;
+        if (k.type == CONFIG_INT) value = std::to_string(*static_cast<const int*>(k.variable));
+        else if (k.type == CONFIG_FLOAT) value = json_float(*static_cast<const float*>(k.variable));
+        else value = json_string(*static_cast<const std::string*>(k.variable));
+        printf("%s%s: %s", i ? ", " : "", json_string(k.name).c_str(), value.c_str());
+    }
+    printf("},\n \"sounds\": [");
+    bool first = true;
+    for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
+        const Section& s = **it;
+        if (s.type != SECTION_SOUND) continue;
+        const std::string file = s.string_count > 0 ? s.strings[0] : std::string();
+        printf("%s{\"file\": %s, \"start\": %s, \"end\": %s, \"script\": %s, \"line\": %d, \"found\": %s}",
+               first ? "" : ", ", s.string_count > 0 ? json_string(file).c_str() : "null", json_float(s.start).c_str(),
+               json_float(s.end).c_str(), json_string(s.script_file).c_str(), s.script_line,
+               s.string_count > 0 && data_file_exists(file.c_str()) ? "true" : "false");
+        first = false;
+    }
+    printf("]}\n");
+}
+
+int write_data_file(const char* name) {
+    std::string bytes;
+    if (!data_file_read(name, bytes)) {
+        fprintf(stderr, "vantor-check: data file '%s' not found\n", name);
+        return 1;
+    }
+    if (fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || fflush(stdout) != 0) {
+        fprintf(stderr, "vantor-check: cannot write '%s' to standard output\n", name);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const char* folder = nullptr;
+    bool json = false;
+    const char* data_file = nullptr;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -199,15 +283,22 @@ int main(int argc, char** argv) {
         } else if (!strcmp(a, "--version")) {
             vantor_version_print("vantor-check");
             return 0;
+        } else if (!strcmp(a, "--json")) {
+            json = true;
+        } else if (!strcmp(a, "--data-file")) {
+            if (i + 1 >= argc) return usage_error("--data-file needs a file name", nullptr);
+            data_file = argv[++i];
         } else {
             return usage_error("unknown option", a);
         }
     }
     if (!folder) return usage_error("no production folder given", nullptr);
+    if (json && data_file) return usage_error("--json and --data-file do not go together", nullptr);
     if (chdir(folder) != 0) {
         fprintf(stderr, "vantor-check: cannot enter the production folder '%s'\n", folder);
         return 2;
     }
+    if (data_file) return write_data_file(data_file);
     LogSinks sinks;
     sinks.write = capture;
     sinks.fatal = [] {};
@@ -224,6 +315,7 @@ int main(int argc, char** argv) {
         &scripts);
     // Errors printed by a script's debug mode are still errors; nothing else
     // of the configuration matters here.
+    const int script_debug = cfg.debug;
     cfg.debug = 0;
 
     // Sections in script order (the list holds the most recent first).
@@ -243,6 +335,12 @@ int main(int argc, char** argv) {
         report(folder, "no loading section: the engine stops with \"Loading section not found\"");
     }
     for (const std::string& e : take_errors()) report(folder, e);
+
+    if (json) {
+        cfg.debug = script_debug;
+        print_json(scripts, sections);
+        return problems.empty() ? 0 : 1;
+    }
 
     for (const std::string& p : problems) printf("%s\n", p.c_str());
     if (problems.empty()) {

@@ -19,8 +19,8 @@ struct ToolRun {
     int status;
 };
 
-ToolRun check(const std::string& folder) {
-    const std::string command = std::string(VANTOR_CHECK_PATH) + " '" + folder + "' 2>&1";
+ToolRun check(const std::string& folder, const std::string& options = "") {
+    const std::string command = std::string(VANTOR_CHECK_PATH) + " " + options + " '" + folder + "' 2>&1";
     ToolRun r{{}, -1};
     FILE* p = popen(command.c_str(), "r");
     if (!p) return r;
@@ -166,6 +166,47 @@ TEST_F(CheckTest, WrongCommandLineAndMissingFolder) {
     EXPECT_EQ(check(dir + "/none").status, 2);
     const int status = system((std::string(VANTOR_CHECK_PATH) + " >/dev/null 2>&1").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+// What tools need to know of a production comes from the engine's reading of
+// it: the configuration keys as the last script line left them (debug mode
+// included), the sound sections in script order with their times and whether
+// the file is there (here inside an archive standing in for a folder), and
+// the problems as JSON strings.
+TEST_F(CheckTest, JsonTellsTheConfigurationTheSoundsAndTheProblems) {
+    write("pic.png", "x");
+    write("pack/track.ogg", "OggS music bytes\n\"quoted\"");
+    ASSERT_EQ(system(("cd '" + dir + "/pack' && zip -q ../music.zip track.ogg && cd .. && rm -r pack").c_str()), 0);
+    write("a.dsq", "demo_start 1.5\ndemo_end 70\ngl_width 800\n\n"
+                   "[loading]\nstart 100\nend 101\nstring pic.png\nstring pic.png\n");
+    write("b.dsq", "demo_end 7.25\ndebug 1\ngl_height 450\n\n"
+                   "[sound]\nstart 2\nend 9\nstring music/track.ogg\n\n"
+                   "[sound]\nstart 0.1\nend 3\nstring gone.ogg\n");
+    const ToolRun r = check(dir, "--json");
+    EXPECT_EQ(r.status, 1) << all(r);
+    const std::string text = all(r);
+    for (const char* part :
+         {"{\"problems\": [\"./b.dsq:10: music 'gone.ogg' not found (string 0)\"],\n", "\"scripts\": 2, \"sections\": 3",
+          "\"demo_start\": 1.5,", "\"demo_end\": 7.25,", "\"gl_width\": 800,", "\"gl_height\": 450,", "\"debug\": 1,",
+          "\"demo_name\": \"Maltrove\",", "\"record_pipe\": \"\",",
+          "\"sounds\": [{\"file\": \"music/track.ogg\", \"start\": 2, \"end\": 9, \"script\": \"./b.dsq\", \"line\": 5, "
+          "\"found\": true}, {\"file\": \"gone.ogg\", \"start\": 0.100000001, \"end\": 3, \"script\": \"./b.dsq\", "
+          "\"line\": 10, \"found\": false}]}"}) {
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\nin\n" << text;
+    }
+}
+
+// --data-file hands a data file over through the engine's file layer:
+// from an archive, byte for byte; a name that is not there is an error.
+TEST_F(CheckTest, DataFileWritesAnArchiveMemberToStandardOutput) {
+    write("pack/track.ogg", "OggS music bytes\n");
+    ASSERT_EQ(system(("cd '" + dir + "/pack' && zip -q ../music.zip track.ogg && cd .. && rm -r pack").c_str()), 0);
+    ToolRun r = check(dir, "--data-file music/track.ogg");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(all(r), "OggS music bytes\n");
+    r = check(dir, "--data-file music/none.ogg");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(all(r), "vantor-check: data file 'music/none.ogg' not found\n");
 }
 
 TEST(CheckBundled, BundledProductionHasNoProblem) {

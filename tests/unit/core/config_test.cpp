@@ -12,7 +12,8 @@ TEST(Config, KeysInOrderWithTheirTypesAndDefaults) {
         "loop", "sound", "bpm", "bench", "demo_start", "demo_end", "slave", "gl_fullscreen", "gl_panoramic",
         "gl_info", "gl_width", "gl_height", "gl_bpp", "gl_zbuffer", "gl_stencil", "gl_accum",
         "gl_multisampling", "gl_rttWidth", "gl_rttHeight", "gl_lowquality", "gl_gamma", "texture_detail",
-        "slave_address", "slave_port", "texture_compression", "watch"};
+        "slave_address", "slave_port", "texture_compression", "watch", "record_pipe", "record_subframes",
+        "record_shutter"};
     for (int i = 0; i < CONFIG_KEY_COUNT; i++) EXPECT_STREQ(config_keys[i].name, names[i]);
 
     Config defaults;

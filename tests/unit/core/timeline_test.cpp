@@ -228,6 +228,38 @@ TEST_F(TimelineTest, RecordingClockFollowsAJump) {
     cfg.record = 0;
 }
 
+// With sub-frames every sub-frame is a frame of its own: the clock visits
+// k / fps + j * shutter / (K * fps) for each frame k and sub-frame j, the time
+// step is what it moved, and the sub-frame index follows the clock.
+TEST_F(TimelineTest, SubFramesSpreadOverTheShutterOfEachFrame) {
+    struct Case {
+        int subframes;
+        float shutter;
+    };
+    for (const Case c : {Case{4, 0.5f}, Case{3, 1.0f}, Case{2, 0.25f}}) {
+        cfg.record = 1;
+        cfg.record_fps = 10;
+        cfg.record_subframes = c.subframes;
+        cfg.record_shutter = c.shutter;
+        timeline_reset();
+        double previous = 0;
+        for (int n = 0; n < 5 * c.subframes; n++) {
+            const int k = n / c.subframes, j = n % c.subframes;
+            const double want = (k + j * static_cast<double>(c.shutter) / c.subframes) / 10.0;
+            EXPECT_EQ(demo_time, static_cast<float>(want)) << c.subframes << " sub-frames, sub-frame " << n;
+            EXPECT_EQ(record_subframe(), j) << n;
+            if (n > 0) EXPECT_NEAR(time_step, want - previous, 1e-6) << n;
+            previous = want;
+            time_advance();
+        }
+    }
+    EXPECT_DOUBLE_EQ(record_frame_time(2.0, 7, 25.0, 1, 0.5), 2.0 + 7 / 25.0);
+    EXPECT_DOUBLE_EQ(record_frame_time(2.0, 7, 25.0, 4, 0.5), 2.0 + (1 + 3 * 0.5 / 4) / 25.0);
+    cfg.record_subframes = 1;
+    cfg.record_shutter = 1;
+    cfg.record = 0;
+}
+
 namespace {
 
 std::vector<std::string> types_built() {
