@@ -140,7 +140,7 @@ TEST_F(CheckTest, ScenesAndLayerScriptsAreReadToo) {
     const ToolRun r = check(dir);
     EXPECT_EQ(r.status, 1) << all(r);
     const std::vector<std::string> expected = {
-        "./demo.dsq:6: scene 'objects/junk.3ds' is neither a 3DS nor an LWO2 file (string 0)",
+        "./demo.dsq:6: scene 'objects/junk.3ds' is neither a 3DS, LWO2, glTF nor OBJ file (string 0)",
         "./demo.dsq:6: scene 'objects/none.3ds' not found (string 1)",
         "objects/look.lay:3: Unknown render mode (layer script of ./demo.dsq:6)",
         "objects/look.lay: picture 'gone.png' not found (layer script of ./demo.dsq:6)",
