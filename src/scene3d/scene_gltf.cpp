@@ -779,7 +779,7 @@ std::unique_ptr<Scene> scene_read_gltf(const uint8_t* data, size_t size, const S
     const uint8_t* json = data;
     size_t json_size = size;
     if (glb) {
-        if (size < 20) {
+        if (size < 20 || le32(data + 8) < 20) {
             reader.fail("the file is cut short in its header");
         } else if (le32(data + 4) != 2) {
             reader.fail("container version " + std::to_string(le32(data + 4)) + " is not 2");

@@ -309,6 +309,9 @@ TEST(SceneGltf, BadInputIsRefusedWithWhatIsWrong) {
         cases.push_back({g.gltf_embedded(), "node 0 names mesh 7, which does not exist"});
         g.nodes = {"{\"mesh\": 0}"};
         std::string glb = g.glb();
+        std::string short_total = glb;
+        short_total[8] = 9, short_total[9] = short_total[10] = short_total[11] = 0;
+        cases.push_back({short_total, "the file is cut short in its header"});
         cases.push_back({glb.substr(0, glb.size() - 8), "the file is cut short (" + std::to_string(glb.size() - 8) + " of " +
                                                              std::to_string(glb.size()) + " bytes)"});
     }
