@@ -3,6 +3,7 @@
 // fanned into triangles, one object per `o` or `g` statement. A vertex of an
 // object is a position (with the file's normal index where faces give one,
 // so that hard edges stay hard); texture coordinates go with each corner.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -21,9 +22,14 @@ bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 struct Line {
     std::string_view rest;
 
+    // The next word; empty at the end of the line or at a comment.
     std::string_view word() {
         size_t i = 0;
         while (i < rest.size() && blank(rest[i])) i++;
+        if (i < rest.size() && rest[i] == '#') {
+            rest = {};
+            return {};
+        }
         size_t j = i;
         while (j < rest.size() && !blank(rest[j])) j++;
         std::string_view w = rest.substr(i, j - i);
@@ -32,7 +38,7 @@ struct Line {
     }
     // Everything after the keyword, blanks around it removed.
     std::string_view tail() const {
-        size_t i = 0, j = rest.size();
+        size_t i = 0, j = std::min(rest.size(), rest.find('#'));
         while (i < j && blank(rest[i])) i++;
         while (j > i && blank(rest[j - 1])) j--;
         return rest.substr(i, j - i);
@@ -41,13 +47,41 @@ struct Line {
         std::string_view w = word();
         if (w.empty()) return false;
         if (w[0] == '+') w.remove_prefix(1);
+        if (decimal(w, out)) return true;
         auto r = std::from_chars(w.data(), w.data() + w.size(), out);
         return r.ec == std::errc() && r.ptr == w.data() + w.size();
     }
+
+    // Plain decimals ("-12.5", "0.0139707746") of at most 15 digits: the
+    // digits as a whole number, exact in a double, divided by an exact power
+    // of ten, which rounds correctly. Others go to from_chars.
+    static bool decimal(std::string_view w, float& out) {
+        static const double POW10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        size_t i = w[0] == '-' ? 1 : 0;
+        uint64_t mantissa = 0;
+        int digits = 0, fraction = -1;
+        for (; i < w.size(); i++) {
+            const char c = w[i];
+            if (c >= '0' && c <= '9') {
+                mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+                digits++;
+                if (fraction >= 0) fraction++;
+            } else if (c == '.' && fraction < 0) {
+                fraction = 0;
+            } else {
+                return false;
+            }
+        }
+        if (digits == 0 || digits > 15) return false;
+        const double v = static_cast<double>(mantissa) / POW10[fraction < 0 ? 0 : fraction];
+        out = static_cast<float>(w[0] == '-' ? -v : v);
+        return true;
+    }
 };
 
-// Calls `each(line_number, Line)` for every line of the text, comments cut
-// off, lines continued by a final backslash not joined (rare in practice).
+// Calls `each(line_number, Line)` for every line of the text (a Line stops
+// at a comment); lines continued by a final backslash are not joined (rare
+// in practice).
 template <class F>
 bool each_line(std::string_view text, F each) {
     int number = 0;
@@ -56,8 +90,6 @@ bool each_line(std::string_view text, F each) {
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         number++;
-        const size_t hash = line.find('#');
-        if (hash != std::string_view::npos) line = line.substr(0, hash);
         if (!each(number, Line{line})) return false;
     }
     return true;
@@ -152,9 +184,14 @@ struct ReaderObj {
     // An index of a face corner: 1-based, or negative counting back from the
     // newest; `count` entries exist.
     static bool index(std::string_view w, size_t count, int32_t& out) {
+        size_t i = w.size() && w[0] == '-' ? 1 : 0;
+        if (i == w.size() || w.size() - i > 12) return false;
         long long v = 0;
-        auto r = std::from_chars(w.data(), w.data() + w.size(), v);
-        if (r.ec != std::errc() || r.ptr != w.data() + w.size()) return false;
+        for (; i < w.size(); i++) {
+            if (w[i] < '0' || w[i] > '9') return false;
+            v = v * 10 + (w[i] - '0');
+        }
+        if (w[0] == '-') v = -v;
         if (v < 0) v += static_cast<long long>(count);
         else v -= 1;
         if (v < 0 || v >= static_cast<long long>(count)) return false;
@@ -276,7 +313,29 @@ struct ReaderObj {
         face_materials.clear();
     }
 
+    // Room for the vertex, texture coordinate and corner lists the text
+    // holds, so that they are not copied as they grow.
+    void reserve(std::string_view text) {
+        size_t v = 0, vt = 0, f = 0;
+        for (size_t at = 0; at < text.size();) {
+            if (text[at] == 'v') {
+                if (at + 1 < text.size() && blank(text[at + 1])) v++;
+                else if (at + 1 < text.size() && text[at + 1] == 't') vt++;
+            } else if (text[at] == 'f') {
+                f++;
+            }
+            const void* nl = std::memchr(text.data() + at, '\n', text.size() - at);
+            at = nl ? static_cast<size_t>(static_cast<const char*>(nl) - text.data()) + 1 : text.size();
+        }
+        positions.reserve(3 * v);
+        uvs.reserve(2 * vt);
+        corners.reserve(3 * f);
+        face_sizes.reserve(f);
+        face_materials.reserve(f);
+    }
+
     bool read(std::string_view text) {
+        reserve(text);
         bool ok = each_line(text, [&](int number, Line line) {
             const std::string_view key = line.word();
             if (key.empty()) return true;
@@ -284,20 +343,25 @@ struct ReaderObj {
                 float p[3];
                 if (!line.number(p[0]) || !line.number(p[1]) || !line.number(p[2]))
                     return fail(source.name, number, "a vertex needs three numbers");
-                positions.insert(positions.end(), p, p + 3);  // a w or a colour after them is not used
+                // A w or a colour after them is not used.
+                positions.push_back(p[0]);
+                positions.push_back(p[1]);
+                positions.push_back(p[2]);
             } else if (key == "vt") {
                 float t[2] = {0, 0};
                 if (!line.number(t[0])) return fail(source.name, number, "a texture coordinate needs a number");
                 line.number(t[1]);
-                uvs.insert(uvs.end(), t, t + 2);
+                uvs.push_back(t[0]);
+                uvs.push_back(t[1]);
             } else if (key == "vn") {
                 normal_count++;
             } else if (key == "f") {
                 return face(number, line);
             } else if (key == "o" || key == "g") {
-                // A new name starts a new object; faces before any name form one of their own.
+                // `o` starts a new object, `g` one of a new name (a group may
+                // be taken up again); faces before any name form one of their own.
                 std::string next(line.tail().substr(0, SCENE_NAME_MAX));
-                if (!face_sizes.empty() && (next != name || !named)) finish_object();
+                if (!face_sizes.empty() && (key == "o" || next != name || !named)) finish_object();
                 name = std::move(next);
                 named = true;
             } else if (key == "usemtl") {
