@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -119,4 +120,22 @@ struct FileMap {
 
 inline std::unique_ptr<Scene> read_scene(const std::string& bytes, const SceneSource& source, std::string& error) {
     return scene_from_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), source, error);
+}
+
+// Every corner of the object's faces (opaque, then transparent) as "x y z",
+// or "x y z u v" with `uv`.
+inline std::vector<std::string> corner_texts(const SceneObject& o, bool uv) {
+    std::vector<std::string> out;
+    for (const SceneArray<Face>* list : {&o.faces, &o.transparent_faces})
+        for (const Face& f : *list)
+            for (int c = 0; c < f.corner_count; c++) {
+                const float* p = o.vertices[f.corners[c].vertex].pos;
+                char buf[96];
+                if (uv)
+                    std::snprintf(buf, sizeof buf, "%g %g %g %g %g", p[0], p[1], p[2], f.corners[c].u, f.corners[c].v);
+                else
+                    std::snprintf(buf, sizeof buf, "%g %g %g", p[0], p[1], p[2]);
+                out.push_back(buf);
+            }
+    return out;
 }

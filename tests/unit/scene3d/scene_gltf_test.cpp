@@ -9,19 +9,7 @@
 
 namespace {
 
-// Corner positions of every face of an object, as "x y z" strings.
-std::vector<std::string> corner_positions(const SceneObject& o) {
-    std::vector<std::string> out;
-    for (const SceneArray<Face>* list : {&o.faces, &o.transparent_faces})
-        for (const Face& f : *list)
-            for (int c = 0; c < f.corner_count; c++) {
-                const float* p = o.vertices[f.corners[c].vertex].pos;
-                char buf[64];
-                std::snprintf(buf, sizeof buf, "%g %g %g", p[0], p[1], p[2]);
-                out.push_back(buf);
-            }
-    return out;
-}
+std::vector<std::string> corner_positions(const SceneObject& o) { return corner_texts(o, false); }
 
 std::unique_ptr<Scene> read_ok(const std::string& bytes, const FileMap& files = {}, const std::string& name = "m.glb") {
     std::string error;

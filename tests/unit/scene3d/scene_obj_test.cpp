@@ -12,19 +12,7 @@ std::unique_ptr<Scene> read_obj(const std::string& text, const FileMap& files, s
     return read_scene(text, files.source(name), error);
 }
 
-// "x y z u v" of every corner of the object's faces.
-std::vector<std::string> corners(const SceneObject& o) {
-    std::vector<std::string> out;
-    for (const SceneArray<Face>* list : {&o.faces, &o.transparent_faces})
-        for (const Face& f : *list)
-            for (int c = 0; c < f.corner_count; c++) {
-                const float* p = o.vertices[f.corners[c].vertex].pos;
-                char buf[96];
-                std::snprintf(buf, sizeof buf, "%g %g %g %g %g", p[0], p[1], p[2], f.corners[c].u, f.corners[c].v);
-                out.push_back(buf);
-            }
-    return out;
-}
+std::vector<std::string> corners(const SceneObject& o) { return corner_texts(o, true); }
 
 TEST(SceneObj, EveryIndexFormGivesTheSameTriangle) {
     const std::string head =
