@@ -1,20 +1,22 @@
 // Scene loading as scene_load does it (the file's bytes through the data-file
 // layer, the reader, normals, tangents, transparent split) on the sheet
-// workloads of 1k to 500k triangles, for LWO2 and for 3DS.
+// workloads of 1k to 500k triangles, for LWO2, 3DS, glTF (.glb) and OBJ.
 //
 // The LWO2 files come from the workload generator (bench/make_scene_workload.sh
 // writes them into $VANTOR_BENCH_SCENES, default build/bench/scenes); each is
-// also written here as a 3DS file of the same objects, vertices, texture
-// coordinates and face materials. Counters: records_MB is what the loaded
-// scene's records take, held_MB the scene memory's blocks, rss_MB how much
-// resident memory the scene added (its file's bytes, read before and released
-// after, are not counted; 0 when it took blocks a scene before it left). Each
-// iteration's scene goes before the next loads, so the next takes its blocks
-// already touched, as malloc would give lib3ds its freed memory back; the
-// engine's first load of a scene pays for fresh pages (huge pages from 2 MiB
-// up). Compare the CPU column, with repetitions, on a shared machine.
+// also written here as a 3DS file, a .glb file and an OBJ file (with its MTL
+// library) of the same objects, vertices, texture coordinates and face
+// materials. Counters: records_MB is what the loaded scene's records take,
+// held_MB the scene memory's blocks, rss_MB how much resident memory the scene
+// added (its file's bytes, read before and released after, are not counted; 0
+// when it took blocks a scene before it left). Each iteration's scene goes
+// before the next loads, so the next takes its blocks already touched, as
+// malloc would give lib3ds its freed memory back; the engine's first load of
+// a scene pays for fresh pages (huge pages from 2 MiB up). Compare the CPU
+// column, with repetitions, on a shared machine.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +38,8 @@ std::string workload_dir() {
 
 std::string lwo_path(int faces) { return workload_dir() + "/sheets_" + std::to_string(faces) + ".lwo"; }
 std::string tds_path(int faces) { return workload_dir() + "/sheets_" + std::to_string(faces) + ".3ds"; }
+std::string glb_path(int faces) { return workload_dir() + "/sheets_" + std::to_string(faces) + ".glb"; }
+std::string obj_path(int faces) { return workload_dir() + "/sheets_" + std::to_string(faces) + ".obj"; }
 
 // 3DS writer for the converted workload.
 struct Out3ds {
@@ -136,6 +140,133 @@ std::string to_3ds(const Scene& s) {
     return o.b;
 }
 
+// Corners of the object's faces grouped by material, in the order of the
+// scene's materials (null last).
+std::vector<std::pair<const Material*, std::vector<uint32_t>>> corners_by_material(const Scene& s, const SceneObject& obj) {
+    std::vector<std::pair<const Material*, std::vector<uint32_t>>> groups;
+    std::vector<const Material*> order;
+    for (const auto& m : s.materials) order.push_back(m.get());
+    order.push_back(nullptr);
+    for (const Material* m : order) {
+        std::vector<uint32_t> corners;
+        for (const Face& f : obj.faces)
+            if (f.material == m)
+                for (int c = 0; c < 3; c++) corners.push_back(f.corners[c].vertex);
+        if (!corners.empty()) groups.emplace_back(m, std::move(corners));
+    }
+    return groups;
+}
+
+// Per-vertex texture coordinates of the newest set (zeros without one).
+std::vector<float> vertex_uvs(const SceneObject& obj) {
+    std::vector<float> uv(2 * obj.vertices.size(), 0);
+    if (!obj.texcoord_sets.empty())
+        for (const TexCoord& e : obj.texcoord_sets.back().entries) {
+            uv[2 * e.vertex] = e.u;
+            uv[2 * e.vertex + 1] = e.v;
+        }
+    return uv;
+}
+
+// The same scene as a .glb: float positions and texture coordinates (v
+// counted from the top, as glTF has it), 32-bit indices, one primitive per
+// material of each object.
+std::string to_glb(const Scene& s) {
+    std::string bin, views, accessors, meshes, nodes, materials;
+    auto add = [&](const void* data, size_t bytes, size_t count, int component, const char* type) {
+        while (bin.size() % 4) bin += '\0';
+        const size_t view = std::count(views.begin(), views.end(), '{');
+        views += std::string(view ? ", " : "") + "{\"buffer\": 0, \"byteOffset\": " + std::to_string(bin.size()) +
+                 ", \"byteLength\": " + std::to_string(bytes) + "}";
+        bin.append(static_cast<const char*>(data), bytes);
+        const size_t index = std::count(accessors.begin(), accessors.end(), '{');
+        accessors += std::string(index ? ", " : "") + "{\"bufferView\": " + std::to_string(view) +
+                     ", \"componentType\": " + std::to_string(component) + ", \"count\": " + std::to_string(count) +
+                     ", \"type\": \"" + type + "\"}";
+        return index;
+    };
+    std::vector<const Material*> order;
+    for (const auto& m : s.materials) {
+        order.push_back(m.get());
+        char colour[96];
+        std::snprintf(colour, sizeof colour, "[%.9g, %.9g, %.9g, 1]", m->diffuse[0], m->diffuse[1], m->diffuse[2]);
+        materials += std::string(materials.empty() ? "" : ", ") + "{\"name\": \"" + m->name +
+                     "\", \"pbrMetallicRoughness\": {\"baseColorFactor\": " + colour + "}}";
+    }
+    for (size_t i = 0; i < s.objects.size(); i++) {
+        const SceneObject& obj = s.objects[i];
+        std::vector<float> pos;
+        for (const Vertex& v : obj.vertices) pos.insert(pos.end(), v.pos, v.pos + 3);
+        std::vector<float> uv = vertex_uvs(obj);
+        for (size_t k = 1; k < uv.size(); k += 2) uv[k] = 1 - uv[k];
+        const size_t p = add(pos.data(), 4 * pos.size(), obj.vertices.size(), 5126, "VEC3");
+        const size_t t = add(uv.data(), 4 * uv.size(), obj.vertices.size(), 5126, "VEC2");
+        std::string prims;
+        for (const auto& [m, corners] : corners_by_material(s, obj)) {
+            const size_t ind = add(corners.data(), 4 * corners.size(), corners.size(), 5125, "SCALAR");
+            prims += std::string(prims.empty() ? "" : ", ") + "{\"attributes\": {\"POSITION\": " + std::to_string(p) +
+                     ", \"TEXCOORD_0\": " + std::to_string(t) + "}, \"indices\": " + std::to_string(ind);
+            if (m) prims += ", \"material\": " + std::to_string(std::find(order.begin(), order.end(), m) - order.begin());
+            prims += "}";
+        }
+        meshes += std::string(i ? ", " : "") + "{\"primitives\": [" + prims + "]}";
+        nodes += std::string(i ? ", " : "") + "{\"name\": \"" + obj.name + "\", \"mesh\": " + std::to_string(i) + "}";
+    }
+    std::string roots;
+    for (size_t i = 0; i < s.objects.size(); i++) roots += (i ? ", " : "") + std::to_string(i);
+    std::string json = "{\"asset\": {\"version\": \"2.0\"}, \"scene\": 0, \"scenes\": [{\"nodes\": [" + roots +
+                       "]}], \"nodes\": [" + nodes + "], \"meshes\": [" + meshes + "], \"materials\": [" + materials +
+                       "], \"accessors\": [" + accessors + "], \"bufferViews\": [" + views +
+                       "], \"buffers\": [{\"byteLength\": " + std::to_string(bin.size()) + "}]}";
+    while (json.size() % 4) json += ' ';
+    while (bin.size() % 4) bin += '\0';
+    Out3ds o;  // little-endian words
+    o.u32(0x46546C67);
+    o.u32(2);
+    o.u32(static_cast<uint32_t>(12 + 8 + json.size() + 8 + bin.size()));
+    o.u32(static_cast<uint32_t>(json.size()));
+    o.u32(0x4E4F534A);
+    o.b += json;
+    o.u32(static_cast<uint32_t>(bin.size()));
+    o.u32(0x004E4942);
+    o.b += bin;
+    return o.b;
+}
+
+// The same scene as OBJ text and its MTL library (written beside it).
+std::string to_obj(const Scene& s, const std::string& mtl_name, std::string& mtl) {
+    std::string text = "mtllib " + mtl_name + "\n";
+    char line[128];
+    for (const auto& m : s.materials) {
+        std::snprintf(line, sizeof line, "newmtl %s\nKd %.9g %.9g %.9g\n", m->name.c_str(), m->diffuse[0], m->diffuse[1],
+                      m->diffuse[2]);
+        mtl += line;
+    }
+    size_t base = 1;
+    for (const SceneObject& obj : s.objects) {
+        text += "o " + obj.name + "\n";
+        for (const Vertex& v : obj.vertices) {
+            std::snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", v.pos[0], v.pos[1], v.pos[2]);
+            text += line;
+        }
+        const std::vector<float> uv = vertex_uvs(obj);
+        for (size_t k = 0; k < uv.size(); k += 2) {
+            std::snprintf(line, sizeof line, "vt %.9g %.9g\n", uv[k], uv[k + 1]);
+            text += line;
+        }
+        for (const auto& [m, corners] : corners_by_material(s, obj)) {
+            text += "usemtl " + (m ? m->name : std::string("none")) + "\n";
+            for (size_t c = 0; c < corners.size(); c += 3) {
+                std::snprintf(line, sizeof line, "f %zu/%zu %zu/%zu %zu/%zu\n", base + corners[c], base + corners[c],
+                              base + corners[c + 1], base + corners[c + 1], base + corners[c + 2], base + corners[c + 2]);
+                text += line;
+            }
+        }
+        base += obj.vertices.size();
+    }
+    return text;
+}
+
 bool read_plain(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -151,6 +282,21 @@ bool ensure_3ds(int faces) {
     auto scene = scene_read_lwo(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     if (!scene) return false;
     std::ofstream(tds_path(faces), std::ios::binary) << to_3ds(*scene);
+    return true;
+}
+
+// Makes the .glb and OBJ twins of an LWO2 workload file once.
+bool ensure_other(int faces) {
+    std::string bytes;
+    if (read_plain(glb_path(faces), bytes) && read_plain(obj_path(faces), bytes)) return true;
+    if (!read_plain(lwo_path(faces), bytes)) return false;
+    auto scene = scene_read_lwo(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!scene) return false;
+    std::ofstream(glb_path(faces), std::ios::binary) << to_glb(*scene);
+    std::string mtl;
+    const std::string mtl_name = "sheets_" + std::to_string(faces) + ".mtl";
+    std::ofstream(obj_path(faces), std::ios::binary) << to_obj(*scene, mtl_name, mtl);
+    std::ofstream(workload_dir() + "/" + mtl_name, std::ios::binary) << mtl;
     return true;
 }
 
@@ -173,19 +319,31 @@ long resident_bytes() {
     return resident * sysconf(_SC_PAGESIZE);
 }
 
+// As scene_load reads: the file and the files it names through the data layer.
+std::unique_ptr<Scene> load_bytes(const std::string& path, const std::string& bytes) {
+    SceneSource source{path, [](const std::string& name, std::string& out) { return data_file_read(name.c_str(), out); }};
+    std::string error;
+    return scene_from_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), source, error);
+}
+
 std::unique_ptr<Scene> load(const std::string& path) {
     std::string bytes;
     if (!data_file_read(path.c_str(), bytes)) return nullptr;
-    return scene_from_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return load_bytes(path, bytes);
 }
 
-void scene_load_bench(benchmark::State& state, bool lwo) {
+enum Format { FORMAT_3DS, FORMAT_LWO, FORMAT_GLB, FORMAT_OBJ };
+
+void scene_load_bench(benchmark::State& state, Format format) {
     const int faces = static_cast<int>(state.range(0));
-    if (!lwo && !ensure_3ds(faces)) {
+    if ((format == FORMAT_3DS && !ensure_3ds(faces)) || ((format == FORMAT_GLB || format == FORMAT_OBJ) && !ensure_other(faces))) {
         state.SkipWithError("workload missing: run bench/make_scene_workload.sh");
         return;
     }
-    const std::string path = lwo ? lwo_path(faces) : tds_path(faces);
+    const std::string path = format == FORMAT_LWO   ? lwo_path(faces)
+                             : format == FORMAT_3DS ? tds_path(faces)
+                             : format == FORMAT_GLB ? glb_path(faces)
+                                                    : obj_path(faces);
     {
         // Memory of one loaded scene, measured outside the timed loop.
         std::string bytes;
@@ -194,7 +352,7 @@ void scene_load_bench(benchmark::State& state, bool lwo) {
             return;
         }
         long before = resident_bytes();
-        auto scene = scene_from_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        auto scene = load_bytes(path, bytes);
         long after = resident_bytes();
         if (!scene) {
             state.SkipWithError("not a scene: run bench/make_scene_workload.sh");
@@ -213,8 +371,10 @@ void scene_load_bench(benchmark::State& state, bool lwo) {
     }
 }
 
-void BM_scene_load_3ds(benchmark::State& state) { scene_load_bench(state, false); }
-void BM_scene_load_lwo(benchmark::State& state) { scene_load_bench(state, true); }
+void BM_scene_load_3ds(benchmark::State& state) { scene_load_bench(state, FORMAT_3DS); }
+void BM_scene_load_lwo(benchmark::State& state) { scene_load_bench(state, FORMAT_LWO); }
+void BM_scene_load_glb(benchmark::State& state) { scene_load_bench(state, FORMAT_GLB); }
+void BM_scene_load_obj(benchmark::State& state) { scene_load_bench(state, FORMAT_OBJ); }
 
 // The floor: the file's bytes through the data-file layer and nothing else.
 void BM_scene_file_bytes_3ds(benchmark::State& state) {
@@ -232,6 +392,8 @@ void BM_scene_file_bytes_3ds(benchmark::State& state) {
 
 BENCHMARK(BM_scene_load_3ds)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_scene_load_lwo)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_scene_load_glb)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_scene_load_obj)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_scene_file_bytes_3ds)->Arg(500000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -161,6 +161,9 @@ void tex_keep_pixels(int slot, bool keep);
 // the detail size. With `share` 1 while loading, a slot already holding the
 // same path (ignoring case) is returned instead. -1 on failure (logged).
 int tex_load(const char* path, int share);
+// The same for a picture held in memory (one embedded in a scene file);
+// `name` names it for sharing and messages.
+int tex_load_bytes(const char* name, const std::string& bytes, int share);
 // Creates the GL texture from the slot's pixels (once per shared slot while
 // loading); releases the pixels unless kept; resets the bind cache.
 void tex_upload(int slot, int share);

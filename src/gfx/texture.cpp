@@ -139,7 +139,11 @@ void tex_keep_pixels(int slot, bool keep) {
     if (Texture* t = tex_get(slot)) t->keep_pixels = keep ? 1 : 0;
 }
 
-int tex_load(const char* path, int share) {
+namespace {
+
+// tex_load, with the picture's bytes `given` (held by a scene) instead of read
+// from the file `path`, which then only names them.
+int load_picture(const char* path, int share, const std::string* given) {
     if (!path) path = "";
     if (share == 1 && play_state == PLAY_LOADING) {
         for (int i = 0; i < texture_slots.count; ++i) {
@@ -159,7 +163,9 @@ int tex_load(const char* path, int share) {
     SDL_Surface* surface = nullptr;
     PictureStatus status = PICTURE_FAILED;
     std::string bytes;
-    if (data_file_read(path, bytes)) {
+    if (given) {
+        surface = picture_decode(reinterpret_cast<const uint8_t*>(given->data()), given->size(), ext, &status);
+    } else if (data_file_read(path, bytes)) {
         surface = picture_decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), ext, &status);
     } else {
         SDL_SetError("Couldn't open %s", path);
@@ -227,6 +233,12 @@ int tex_load(const char* path, int share) {
     t->height = nh;
     return slot;
 }
+
+}  // namespace
+
+int tex_load(const char* path, int share) { return load_picture(path, share, nullptr); }
+
+int tex_load_bytes(const char* name, const std::string& bytes, int share) { return load_picture(name, share, &bytes); }
 
 void tex_upload(int slot, int share) {
     Texture* t = tex_get(slot);

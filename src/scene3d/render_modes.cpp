@@ -782,9 +782,11 @@ void model_upload_tex(Scene* scene, const char* directory) {
     if (!scene) return;
     for (const std::unique_ptr<Material>& m : scene->materials) {
         if (m->texture == 0) continue;
-        const std::string path = std::string(directory ? directory : "") + (m->map_file ? *m->map_file : "");
+        // A picture the scene file holds itself is decoded from its bytes.
+        const std::string path =
+            m->map_bytes ? *m->map_file : std::string(directory ? directory : "") + (m->map_file ? *m->map_file : "");
         log_trace("model_upload_tex: Uploading texture: %s\n", path.c_str());
-        const int slot = tex_load(path.c_str(), 1);
+        const int slot = m->map_bytes ? tex_load_bytes(path.c_str(), *m->map_bytes, 1) : tex_load(path.c_str(), 1);
         m->texture = slot;
         tex_set_flags(slot, 0);
         tex_upload(slot, 1);

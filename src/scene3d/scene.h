@@ -1,11 +1,13 @@
-// Scenes: the objects, materials and texture coordinates read from 3DS and
-// LightWave LWO2 files, and their preparation (normals, tangents, transparent
-// faces). Pure data and pure functions: no SDL, GL or file layer here, so the
-// readers are tested and fuzzed on byte buffers.
+// Scenes: the objects, materials and texture coordinates read from 3DS,
+// LightWave LWO2, glTF 2.0 and Wavefront OBJ files, and their preparation
+// (normals, tangents, transparent faces). Pure data and pure functions: no
+// SDL, GL or file layer here, so the readers are tested and fuzzed on byte
+// buffers (the files a scene names come through a function of the caller).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <memory_resource>
 #include <optional>
@@ -74,6 +76,9 @@ struct TexCoordSet {
 struct Material {
     std::string name;
     std::optional<std::string> map_file;  // texture map file name, as written in the scene
+    // glTF: a picture held by the scene itself (data URI or buffer view), the
+    // file's bytes; map_file then names it for messages only.
+    std::shared_ptr<const std::string> map_bytes;
     // 1 once a map file name is read; the texture slot after model_upload_tex.
     // LWO2 readers keep the clip index here until names are resolved.
     int texture = 0;
@@ -129,7 +134,7 @@ struct SceneClip {
     std::string file;
 };
 
-enum SceneKind { SCENE_3DS = 1, SCENE_LWO2 = 2 };
+enum SceneKind { SCENE_3DS = 1, SCENE_LWO2 = 2, SCENE_GLTF = 3, SCENE_OBJ = 4 };
 
 // Memory for one scene's arrays, released with the scene. `expected` is a
 // guess of the bytes needed (the readers pass a multiple of the file size).
@@ -174,6 +179,9 @@ struct Scene {
     std::vector<SceneClip> clips;  // LWO2: in file order
     std::vector<SceneObject> objects;  // in file order
     int transparent_object_count = 0;  // set by scene_split_transparent
+    // What a reader read and left out (glTF animation, skins...), one line
+    // each, for the loader to trace.
+    std::vector<std::string> notes;
     // Different for every scene the process makes (never reused): what the
     // renderer keys its buffers on, since a new scene may get a freed one's address.
     uint64_t id = scene_next_id();
@@ -199,6 +207,40 @@ std::unique_ptr<Scene> scene_read_3ds(const uint8_t* data, size_t size);
 std::unique_ptr<Scene> scene_read_lwo(const uint8_t* data, size_t size);
 // 3DS first, then LWO2 from the first byte; null when neither.
 std::unique_ptr<Scene> scene_read(const uint8_t* data, size_t size);
+
+// Reads another file a scene names (glTF buffers and pictures, OBJ material
+// libraries) by its name relative to the production folder, as the engine
+// finds data files. False when it cannot be read.
+using SceneFileRead = std::function<bool(const std::string& name, std::string& out)>;
+
+struct SceneSource {
+    std::string name;    // the scene's own file: messages, and the folder other names start from
+    SceneFileRead read;  // empty: no other file can be read
+};
+
+// glTF 2.0, a .glb container or .gltf JSON text (other formats: null and
+// `error` empty). Damaged files, names that leave the production folder,
+// extensions required but not read: null and `error` says what is wrong,
+// naming the file. One object per node with a mesh, in the default scene's
+// hierarchy, its vertices placed by the node's transform.
+std::unique_ptr<Scene> scene_read_gltf(const uint8_t* data, size_t size, const SceneSource& source, std::string& error);
+// Wavefront OBJ with its MTL material libraries: a text whose first
+// statement is an OBJ one (others: null and `error` empty). Damaged files:
+// null and `error`.
+std::unique_ptr<Scene> scene_read_obj(const uint8_t* data, size_t size, const SceneSource& source, std::string& error);
+// Every format, chosen by content (3DS, LWO2, glTF, OBJ), then prepared as
+// scene_from_bytes prepares. Null with `error` empty when the bytes are none
+// of them, with `error` set when they are a damaged glTF or OBJ.
+std::unique_ptr<Scene> scene_from_file(const uint8_t* data, size_t size, const SceneSource& source, std::string& error);
+// "3ds", "lwo2", "gltf", "obj" (`lower`), or "3DS", "LWO2", "glTF", "OBJ";
+// "?" for another number.
+const char* scene_kind_name(int kind, bool lower);
+// The folder part of a file name, with its final '/' ("" for none).
+std::string scene_folder_of(const std::string& name);
+// `name` joined to `folder`, "." and ".." resolved. False when it is
+// absolute, has a URI scheme or climbs above `folder`'s start (it would leave
+// the production folder).
+bool scene_join_name(const std::string& folder, const std::string& name, std::string& out);
 
 // ===========================================================================
 // Preparation
@@ -248,7 +290,8 @@ bool scene_name_equal(const std::string& a, const std::string& b);
 // the engine's SceneCache; a full cache reports "Too many 3ds scenes. Only %i
 // simultaneous scenes are supported." through log_error and the scene is
 // returned without being entered. Null when the file cannot be opened or is
-// neither format (no message). Scenes live until the process ends.
+// no scene format (no message), or when it is a damaged glTF or OBJ scene
+// (its error through log_error). Scenes live until the process ends.
 Scene* scene_load(const char* name, int shared);
 // The engine's cache (for tests and tools).
 SceneCache& scene_cache();

@@ -1,5 +1,6 @@
-// Loading scenes for the engine: the file through the data-file layer (plain
-// folder or archive), then the pure readers and preparation; shared scenes
+// Loading scenes for the engine: the file (and the files a glTF or OBJ scene
+// names) through the data-file layer (plain folder or archive), then the pure
+// readers and preparation; shared scenes
 // come from the engine's cache while the demo loads. Scenes live until exit.
 #include <memory>
 #include <string>
@@ -32,8 +33,16 @@ Scene* scene_load(const char* name, int shared) {
         if (Scene* hit = store().cache.find(name)) return hit;
     std::string bytes;
     if (!data_file_read(name, bytes)) return nullptr;
-    std::unique_ptr<Scene> scene = scene_from_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    if (!scene) return nullptr;
+    // The files a glTF or OBJ scene names come through the data layer too.
+    SceneSource source{name, [](const std::string& file, std::string& out) { return data_file_read(file.c_str(), out); }};
+    std::string error;
+    std::unique_ptr<Scene> scene =
+        scene_from_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), source, error);
+    if (!scene) {
+        if (!error.empty()) log_error("%s", error.c_str());
+        return nullptr;
+    }
+    for (const std::string& note : scene->notes) log_trace("%s\n", note.c_str());
     Scene* result = scene.get();
     store().scenes.push_back(std::move(scene));
     if (cached && !store().cache.add(name, result))

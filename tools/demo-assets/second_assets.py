@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the generated assets of demos/second: pictures (PNG), scenes (3DS)
-and spline files.
+"""Writes the generated assets of demos/second: pictures (PNG), scenes (3DS
+and glTF .glb) and spline files.
 
 Standard library only; the pictures reuse the drawing helpers and the 5x7
 font of picgen.py. Noise comes from a fixed hash, so every run writes the
@@ -9,7 +9,9 @@ same bytes.
     second_assets.py DATA_FOLDER      (demos/second/data)
 
 Scenes are written in the engine's axes (y up); the 3DS writer turns them
-into the file's axes (x, -z, y), which the reader turns back.
+into the file's axes (x, -z, y), which the reader turns back. glTF has the
+engine's axes; its texture coordinates count v down from the top of the
+picture, so the glb writer stores 1 - v, which the reader turns back.
 
 Spline channel layouts used here:
   camera     eye x y z, angles x y z, target x y z, fov, near, far, roll
@@ -255,6 +257,65 @@ def threeds(objects, materials=()):
     return chunk(0x4D4D, chunk(0x3D3D, mats + objs))
 
 
+def glb(objects, materials=()):
+    """The same arguments as threeds, written as a glTF 2.0 binary container:
+    one node and mesh per object, float positions and texture coordinates,
+    32-bit indices, the materials' colour as base colour (no metal, fully
+    rough) and their map as base colour texture."""
+    import json
+    binary = bytearray()
+    views, accessors, meshes, nodes = [], [], [], []
+    mat_index = {name: i for i, (name, _, _) in enumerate(materials)}
+
+    def add(data, count, kind, component, target, bounds=None):
+        while len(binary) % 4:
+            binary.append(0)
+        views.append({"buffer": 0, "byteOffset": len(binary), "byteLength": len(data), "target": target})
+        binary.extend(data)
+        acc = {"bufferView": len(views) - 1, "componentType": component, "count": count, "type": kind}
+        if bounds:
+            acc["min"], acc["max"] = bounds
+        accessors.append(acc)
+        return len(accessors) - 1
+
+    for name, verts, faces, uvs, material in objects:
+        bounds = ([min(v[k] for v in verts) for k in range(3)], [max(v[k] for v in verts) for k in range(3)])
+        attributes = {"POSITION": add(b"".join(struct.pack("<3f", *v) for v in verts), len(verts), "VEC3", 5126,
+                                      34962, bounds)}
+        if uvs:
+            attributes["TEXCOORD_0"] = add(b"".join(struct.pack("<2f", u, 1 - v) for u, v in uvs), len(uvs), "VEC2",
+                                           5126, 34962)
+        primitive = {"attributes": attributes, "mode": 4}
+        if faces:
+            primitive["indices"] = add(b"".join(struct.pack("<3I", *f) for f in faces), 3 * len(faces), "SCALAR",
+                                       5125, 34963)
+        if material:
+            primitive["material"] = mat_index[material]
+        meshes.append({"name": name, "primitives": [primitive]})
+        nodes.append({"name": name, "mesh": len(meshes) - 1})
+    doc = {"asset": {"version": "2.0", "generator": "second_assets.py"}, "scene": 0,
+           "scenes": [{"nodes": list(range(len(nodes)))}], "nodes": nodes, "meshes": meshes,
+           "accessors": accessors, "bufferViews": views, "buffers": [{"byteLength": len(binary)}]}
+    images, textures, mats = [], [], []
+    for name, colour, texture in materials:
+        pbr = {"baseColorFactor": [c / 255 for c in colour] + [1], "metallicFactor": 0, "roughnessFactor": 1}
+        if texture:
+            images.append({"uri": texture})
+            textures.append({"source": len(images) - 1})
+            pbr["baseColorTexture"] = {"index": len(textures) - 1}
+        mats.append({"name": name, "pbrMetallicRoughness": pbr})
+    if mats:
+        doc["materials"] = mats
+    if images:
+        doc["images"], doc["textures"] = images, textures
+    text = json.dumps(doc, separators=(",", ":")).encode()
+    text += b" " * (-len(text) % 4)
+    while len(binary) % 4:
+        binary.append(0)
+    body = struct.pack("<II", len(text), 0x4E4F534A) + text + struct.pack("<II", len(binary), 0x004E4942) + binary
+    return struct.pack("<III", 0x46546C67, 2, 12 + len(body)) + body
+
+
 def grid_faces(cols, rows, flip):
     """Two triangles per cell of a (cols + 1) x (rows + 1) vertex grid stored
     row by row; counter-clockwise when columns run right and rows up, or
@@ -330,7 +391,8 @@ def scene_shell():
 
 def scene_globe():
     """A sphere of radius 3, 48 x 24 segments, with equirectangular texture
-    coordinates for the NASA picture (u east from the date line, v north)."""
+    coordinates for the NASA picture (u east from the date line, v north),
+    as a glTF binary: the production's glTF model."""
     cols, rows = 48, 24
     verts, uvs = [], []
     for j in range(rows + 1):
@@ -340,11 +402,11 @@ def scene_globe():
             verts.append((3.0 * math.cos(lat) * math.sin(lon), 3.0 * math.sin(lat), 3.0 * math.cos(lat) * math.cos(lon)))
             uvs.append((i / cols, j / rows))
     faces = grid_faces(cols, rows, False)
-    return threeds([("globe", verts, faces, uvs, "Earth")], [("Earth", (255, 255, 255), "earth.jpg")])
+    return glb([("globe", verts, faces, uvs, "Earth")], [("Earth", (255, 255, 255), "earth.jpg")])
 
 
 SCENES = {
-    "scenes/globe.3ds": scene_globe,
+    "scenes/globe.glb": scene_globe,
     "scenes/terrain.3ds": scene_terrain,
     "scenes/belt.3ds": scene_belt,
     "scenes/ring.3ds": scene_ring,

@@ -39,7 +39,9 @@ const char* const USAGE =
     "Reads every script (*.dsq) below the folder PRODUCTION as the engine does and\n"
     "reports every problem found, one per line as SCRIPT:LINE: message: script\n"
     "errors, missing pictures, splines, music, scenes, layer scripts and shaders,\n"
-    "spline files that do not parse, scenes that are neither 3DS nor LWO2,\n"
+    "spline files that do not parse, scenes that are no 3DS, LWO2, glTF or OBJ\n"
+    "file (or a damaged glTF or OBJ one, or one whose buffers, material\n"
+    "libraries or pictures are missing),\n"
     "layer-script lines in error and formulas that do not compile.\n"
     "Exit status 0 when nothing was found, 1 otherwise, 2 for a wrong command\n"
     "line or a folder that cannot be entered.\n"
@@ -168,6 +170,27 @@ void check_layers(const Section& s, const std::string& file, const std::string& 
     layers_free(layers_parse(text.data(), text.size(), env));
 }
 
+// A scene: its format, the files a glTF or OBJ scene names (buffers and
+// material libraries are read with it; pictures are looked for beside it).
+void check_scene(const Section& s, const std::string& file, const std::string& bytes, const std::string& string_no) {
+    SceneSource source{file, [](const std::string& name, std::string& out) { return data_file_read(name.c_str(), out); }};
+    std::string error;
+    std::unique_ptr<Scene> scene =
+        scene_from_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), source, error);
+    if (!scene) {
+        report(where(s), error.empty() ? "scene '" + file + "' is neither a 3DS, LWO2, glTF nor OBJ file" + string_no
+                                       : error + string_no);
+        return;
+    }
+    if (scene->kind != SCENE_GLTF && scene->kind != SCENE_OBJ) return;
+    for (const auto& m : scene->materials) {
+        if (!m->map_file || m->map_bytes) continue;
+        std::string picture;
+        if (scene_join_name(scene_folder_of(file), *m->map_file, picture) && !data_file_exists(picture.c_str()))
+            report(where(s), "picture '" + picture + "' of scene '" + file + "' not found" + string_no);
+    }
+}
+
 void check_refs(const Section& s) {
     for (const SectionRef& ref : section_refs(s)) {
         const std::string string_no = " (string " + std::to_string(ref.string_index) + ")";
@@ -186,9 +209,8 @@ void check_refs(const Section& s) {
             report(where(s), std::string(section_ref_kind_name(ref.kind)) + " '" + ref.text + "' not found" + string_no);
             continue;
         }
-        if (ref.kind == REF_SCENE &&
-            !scene_read(reinterpret_cast<const uint8_t*>(text.data()), text.size())) {
-            report(where(s), "scene '" + ref.text + "' is neither a 3DS nor an LWO2 file" + string_no);
+        if (ref.kind == REF_SCENE) {
+            check_scene(s, ref.text, text, string_no);
         } else if (ref.kind == REF_LAYERS) {
             check_layers(s, ref.text, text);
         }

@@ -1,11 +1,10 @@
-// vantor-scene: reads a 3DS or LWO2 scene as the engine does (reader, then
-// normals, tangents and the transparent split) and prints what it holds, as a
-// readable summary or as one JSON object.
+// vantor-scene: reads a 3DS, LWO2, glTF or OBJ scene as the engine does
+// (reader, then normals, tangents and the transparent split) and prints what
+// it holds, as a readable summary or as one JSON object.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "scene3d/scene.h"
@@ -17,13 +16,16 @@ const char* const USAGE =
     "usage: vantor-scene [--json] FILE\n"
     "       vantor-scene --help | --version\n"
     "\n"
-    "Reads FILE as a 3DS scene, or as a LightWave LWO2 object when it is not 3DS,\n"
-    "prepares it as the engine does (normals, tangents, transparent faces split\n"
+    "Reads FILE as a 3DS scene, a LightWave LWO2 object, a glTF 2.0 scene (.glb or\n"
+    ".gltf, with the buffers and pictures it names beside it) or a Wavefront OBJ\n"
+    "object (with its .mtl libraries), chosen by content, prepares it as the\n"
+    "engine does (normals, tangents, transparent faces split\n"
     "off) and prints a summary: objects with their vertex, face, transparent-face\n"
     "and texture-coordinate-set counts and bounding boxes, and materials (newest\n"
     "first) with their colours, shininess, transparency and texture map.\n"
     "  --json   one JSON object instead (see the README)\n"
-    "Exit status 0, 1 when FILE is not a scene (\"cannot read scene 'FILE'\"),\n"
+    "Exit status 0, 1 when FILE is not a scene (\"cannot read scene 'FILE'\", or\n"
+    "what is wrong with a damaged glTF or OBJ scene),\n"
     "2 for a wrong command line.\n"
     "  -h, --help   print this help and exit\n"
     "  --version    print the version and exit\n";
@@ -92,7 +94,7 @@ std::string triple(const double* v) { return "[" + f64(v[0]) + ", " + f64(v[1]) 
 std::string triple(const float* v) { return "[" + f32(v[0]) + ", " + f32(v[1]) + ", " + f32(v[2]) + "]"; }
 
 void print_json(const Scene& scene) {
-    std::printf("{\"kind\": \"%s\", \"objects\": [", scene.kind == SCENE_3DS ? "3ds" : "lwo2");
+    std::printf("{\"kind\": \"%s\", \"objects\": [", scene_kind_name(scene.kind, true));
     for (size_t i = 0; i < scene.objects.size(); i++) {
         const SceneObject& o = scene.objects[i];
         ObjectSums s = sums(o);
@@ -125,7 +127,7 @@ void print_summary(const char* file, const Scene& scene) {
         transparent += o.transparent_face_count();
     }
     std::printf("%s: %s scene, %d objects, %d vertices, %d faces (%d transparent), %d materials\n", file,
-                scene.kind == SCENE_3DS ? "3DS" : "LWO2", scene.object_count(), vertices, faces + transparent,
+                scene_kind_name(scene.kind, false), scene.object_count(), vertices, faces + transparent,
                 transparent, scene.material_count());
     std::printf("\nobjects:\n");
     for (const SceneObject& o : scene.objects) {
@@ -151,6 +153,16 @@ void print_summary(const char* file, const Scene& scene) {
         std::printf("\n%d objects have transparent faces\n", scene.transparent_object_count);
 }
 
+bool read_file(const std::string& name, std::string& out) {
+    std::ifstream in(name, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    out.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    return static_cast<bool>(in.read(out.data(), size));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,14 +186,20 @@ int main(int argc, char** argv) {
         }
     }
     if (!file) return usage_error("no scene file given", nullptr);
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    // The files a glTF or OBJ scene names are read as plain files.
+    SceneSource source{file, read_file};
+    std::string error;
     std::unique_ptr<Scene> scene =
-        in.good() || in.eof() ? scene_from_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) : nullptr;
+        read_file(file, bytes)
+            ? scene_from_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), source, error)
+            : nullptr;
     if (!scene) {
-        std::fprintf(stderr, "cannot read scene '%s'\n", file);
+        if (error.empty()) std::fprintf(stderr, "cannot read scene '%s'\n", file);
+        else std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
+    for (const std::string& note : scene->notes) std::fprintf(stderr, "%s\n", note.c_str());
     if (json)
         print_json(*scene);
     else

@@ -140,10 +140,39 @@ TEST_F(CheckTest, ScenesAndLayerScriptsAreReadToo) {
     const ToolRun r = check(dir);
     EXPECT_EQ(r.status, 1) << all(r);
     const std::vector<std::string> expected = {
-        "./demo.dsq:6: scene 'objects/junk.3ds' is neither a 3DS nor an LWO2 file (string 0)",
+        "./demo.dsq:6: scene 'objects/junk.3ds' is neither a 3DS, LWO2, glTF nor OBJ file (string 0)",
         "./demo.dsq:6: scene 'objects/none.3ds' not found (string 1)",
         "objects/look.lay:3: Unknown render mode (layer script of ./demo.dsq:6)",
         "objects/look.lay: picture 'gone.png' not found (layer script of ./demo.dsq:6)",
+        "vantor-check: 4 problems found",
+    };
+    EXPECT_EQ(r.lines, expected) << all(r);
+}
+
+// glTF and OBJ scenes: the files they name are read or looked for beside them.
+TEST_F(CheckTest, FilesNamedByGltfAndObjScenesAreChecked) {
+    write("pic.png", "x");
+    write("objects/cup.obj", "mtllib cup.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl glaze\nf 1 2 3\n");
+    write("objects/cup.mtl", "newmtl glaze\nKd 1 1 1\nmap_Kd ../maps/glaze.png\n");
+    write("objects/pot.obj", "mtllib pot.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    write("objects/ship.gltf", "{\"asset\": {\"version\": \"2.0\"}, \"buffers\": [{\"byteLength\": 4, \"uri\": \"ship.bin\"}]}");
+    write("demo.dsq",
+          "[loading]\nstart 5\nend 6\nstring pic.png\nstring pic.png\n"
+          "[objectMorph]\n"  // line 6
+          "start 0\nend 5\nparam 0\nparam 1\n"
+          "string objects/cup.obj\n"
+          "string objects/pot.obj\n"
+          "[objectMorph]\n"  // line 13
+          "start 0\nend 5\nparam 0\nparam 1\n"
+          "string objects/ship.gltf\n"
+          "string objects/ship.gltf\n");
+    const ToolRun r = check(dir);
+    EXPECT_EQ(r.status, 1) << all(r);
+    const std::vector<std::string> expected = {
+        "./demo.dsq:6: picture 'maps/glaze.png' of scene 'objects/cup.obj' not found (string 0)",
+        "./demo.dsq:6: OBJ scene 'objects/pot.obj', line 1: material library 'objects/pot.mtl' cannot be read (string 1)",
+        "./demo.dsq:13: glTF scene 'objects/ship.gltf': buffer 0 'objects/ship.bin' cannot be read (string 0)",
+        "./demo.dsq:13: glTF scene 'objects/ship.gltf': buffer 0 'objects/ship.bin' cannot be read (string 1)",
         "vantor-check: 4 problems found",
     };
     EXPECT_EQ(r.lines, expected) << all(r);

@@ -1,0 +1,1 @@
+vantor_fuzz_target(obj LIBS vantor_scene3d)
