@@ -23,7 +23,7 @@
 #include <ctime>
 #include <string>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "gfx/gfx.h"
 #include "scene3d/camera.h"
 

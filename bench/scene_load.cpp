@@ -22,7 +22,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "scene3d/scene.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/core.h"
+#include "engine/core.h"
 
 // The first section of section_list (the most recently created) whose id is
 // exactly `id`; null when none has it. An empty id names no section.

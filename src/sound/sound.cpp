@@ -7,7 +7,7 @@
 
 #include <climits>
 
-#include "core/files.h"
+#include "files/files.h"
 
 float beat_level = 0.0f;
 

@@ -2,7 +2,7 @@
 // section's splines and evaluating them over its life.
 #include <string>
 
-#include "core/files.h"
+#include "files/files.h"
 #include "core/log.h"
 #include "spline/spline.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/capture.h"
-#include "core/types.h"
+#include "core_types/types.h"
 
 namespace {
 

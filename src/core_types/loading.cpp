@@ -6,7 +6,7 @@
 //   frame corners; 16: frame line width as a fraction of gl_width.
 #include <GL/glew.h>
 
-#include "core/types.h"
+#include "core_types/types.h"
 #include "gfx/gfx.h"
 
 namespace {

@@ -6,7 +6,7 @@
 //   wrapped params. Splines are shared with the wrapped section.
 #include <cmath>
 
-#include "core/types.h"
+#include "core_types/types.h"
 
 void repeat_timer_init(RepeatTimer& t, float outer_start, float now) {
     double start = outer_start;

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "gfx/gfx.h"
 #include "shaders/shaders.h"
 #include "spline/spline.h"
