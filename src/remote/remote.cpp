@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "remote/commands.h"
+#include "engine/commands.h"
 #include "remote/listener.h"
 #include "remote/protocol.h"
 

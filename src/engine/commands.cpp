@@ -1,5 +1,5 @@
 // The editor's commands on the demo and its sections.
-#include "remote/commands.h"
+#include "engine/commands.h"
 
 #include "remote/protocol.h"
 #include "spline/spline.h"
