@@ -51,3 +51,6 @@ void section_set_layer(int layer, const std::string& id);
 // Runs one editor message against the engine and returns the reply; a toggle
 // presents a frame at once.
 std::string remote_command(const std::string& message);
+// Starts slave mode's listener (remote/remote.h) with the engine's commands
+// behind it.
+void net_init();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/commands.h"
 #include "engine/core.h"
 #include "gfx/gfx.h"
 #include "remote/remote.h"
