@@ -25,6 +25,7 @@
 
 #include "engine/core.h"
 #include "gfx/gfx.h"
+#include "scene3d/camera_gl.h"
 #include "scene3d/camera.h"
 
 namespace gl_bench {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "effects/distortion_common.h"
-#include "scene3d/camera.h"
+#include "scene3d/camera_gl.h"
 #include "spline/spline.h"
 
 namespace {

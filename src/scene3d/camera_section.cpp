@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "gfx/gfx.h"
+#include "scene3d/camera_gl.h"
 #include "scene3d/scene3d.h"
 #include "spline/spline.h"
 

@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 
 #include "gfx/gfx.h"
+#include "scene3d/camera_gl.h"
 #include "scene3d/particles.h"
 #include "sound/sound.h"
 
