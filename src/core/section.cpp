@@ -1,6 +1,8 @@
 // Sections: type lookup, hook calls and the three section lists.
 #include <strings.h>
 
+#include <cstdarg>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "core/section.h"
-#include "spline/spline.h"
 
 const SectionType* section_types = SectionTypeTable;
 Section* current_section = nullptr;
@@ -22,8 +23,9 @@ const Section* section_error_context = nullptr;
 Section::Section() = default;
 // A section owns its loaded splines.
 Section::~Section() {
+    if (!spline_deleter) return;
     for (Spline*& spline : splines) {
-        spline_free(spline);
+        if (spline) spline_deleter(spline);
         spline = nullptr;
     }
 }
@@ -114,6 +116,24 @@ std::string section_where(const Section& s) {
         line += "'" + s.script_file + "' line " + std::to_string(s.script_line);
     }
     return line;
+}
+
+std::string section_error_context_line() {
+    return section_error_context ? section_where(*section_error_context) + "\n" : std::string();
+}
+
+void section_error(const char* format, ...) {
+    char text[LOG_MESSAGE_MAX + 1];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    const Section* s = current_section;
+    if (s) {
+        log_error("%s (%d, %f -> %f): %s", section_type_name(s), s->layer, s->start, s->end, text);
+    } else {
+        log_error("%s", text);
+    }
 }
 
 const char* hook_kind_name(HookKind kind) {

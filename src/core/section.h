@@ -46,6 +46,9 @@ struct Section {
     Spline* splines[SECTION_MAX_SPLINES] = {};
     std::string spline_files[SECTION_MAX_SPLINES];
     float spline_durations[SECTION_MAX_SPLINES] = {};  // seconds
+    // Frees each loaded spline when the section goes. Set by what loads them
+    // (spline/spline_files.cpp): this base knows no spline record.
+    void (*spline_deleter)(Spline*) = nullptr;
     std::unique_ptr<TypeState> type_state;
     unsigned starts = 0;  // times the start pass started the section (its activations)
     // The formula loop budget of one frame and the once-per-activation error
@@ -145,10 +148,15 @@ T* section_state_make() {
 // script declared it (section_where). Null outside such work and during
 // preload hooks, which work for a whole type.
 extern const Section* section_error_context;
+// The error's second line for section_error_context (the log's context).
+std::string section_error_context_line();
 // Sets section_error_context for its lifetime and restores the previous one.
 class SectionErrorScope {
 public:
-    explicit SectionErrorScope(const Section* s) : saved_(section_error_context) { section_error_context = s; }
+    explicit SectionErrorScope(const Section* s) : saved_(section_error_context) {
+        section_error_context = s;
+        log_set_context(section_error_context_line);
+    }
     ~SectionErrorScope() { section_error_context = saved_; }
     SectionErrorScope(const SectionErrorScope&) = delete;
     SectionErrorScope& operator=(const SectionErrorScope&) = delete;
@@ -156,6 +164,8 @@ public:
 private:
     const Section* saved_;
 };
+// log_error prefixed with the current section's type, layer and times.
+void section_error(const char* format, ...) VANTOR_PRINTF(1, 2);
 // Where a section comes from, as the context line of an error:
 // "  in section image (layer 3, 1.000000 -> 5.000000), './demo.dsq' line 45".
 // A section sent by a remote editor has no file: "..., remote script line 2".

@@ -32,6 +32,7 @@ int section_spline_entries(const Section* s) {
 
 void section_load_splines(Section* s) {
     if (!s) return;
+    s->spline_deleter = spline_free;
     const int count = section_spline_entries(s);
     for (int i = 0; i < count; i++) {
         Spline* spline = spline_load(s->spline_files[i].c_str());
