@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/core.h"
+#include "core/section.h"
 #include "gfx/gfx.h"
 #include "scene3d/particles.h"
 #include "scene3d/scene.h"
