@@ -96,6 +96,63 @@ void section_call(Section* s, HookKind kind) {
     if (hook) section_hook_run(hook, s, s->type, kind);
 }
 
+namespace {
+
+int shape_count(const Section& s, unsigned count) {
+    if (count & SHAPE_PARAMS) return s.param_count;
+    if (count & SHAPE_STRINGS) return s.string_count;
+    return s.spline_count;
+}
+
+bool rule_holds(const Section& s, const ShapeRule& r) {
+    for (unsigned count : {SHAPE_PARAMS, SHAPE_STRINGS, SHAPE_SPLINES}) {
+        if (!(r.counts & count)) continue;
+        const int n = shape_count(s, count);
+        if ((n >= r.min && n <= r.max) || n == r.also) return true;
+    }
+    return false;
+}
+
+const SectionShape* section_shape(const Section& s) {
+    if (s.type < 0 || s.type >= SECTION_TYPE_COUNT) return nullptr;
+    const SectionShape& shape = section_types[s.type].shape;
+    if (shape.only_with && !*shape.only_with) return nullptr;
+    return &shape;
+}
+
+}  // namespace
+
+bool section_shape_holds(const Section& s) {
+    const SectionShape* shape = section_shape(s);
+    if (!shape) return true;
+    for (const ShapeRule& r : shape->rules) {
+        if (r.counts && !rule_holds(s, r)) return false;
+    }
+    return true;
+}
+
+bool section_shape_check(Section* s) {
+    const SectionShape* shape = s ? section_shape(*s) : nullptr;
+    if (!shape) return true;
+    current_section = s;
+    bool holds = true;
+    for (const ShapeRule& r : shape->rules) {
+        if (!r.counts || rule_holds(*s, r)) continue;
+        holds = false;
+        section_error(r.message, shape_count(*s, r.counts));
+    }
+    return holds;
+}
+
+void section_load(Section* s) {
+    if (!s || s->type < 0 || s->type >= SECTION_TYPE_COUNT) return;
+    {
+        SectionErrorScope scope(s);
+        section_shape_check(s);
+    }
+    section_call(s, HOOK_LOAD);
+}
+
 void section_hook_run(SectionHook hook, Section* s, int type, HookKind kind) {
     current_section = s;
     if (!hook) return;

@@ -83,10 +83,37 @@ enum GlLeaves : unsigned {
     LEAVES_ANY = ~0u,            // efxRepeat: its wrapped section's hooks are checked as their own type
 };
 
+// The counts a type needs, checked once before its load hook (section_load):
+// each rule names counts (ShapeCount bits) and holds when one of them lies in
+// [min, max] or equals `also`; otherwise its message is the section's error,
+// printf-formatted with the first count named as its argument.
+enum ShapeCount : unsigned { SHAPE_PARAMS = 1u << 0, SHAPE_STRINGS = 1u << 1, SHAPE_SPLINES = 1u << 2 };
+constexpr int SHAPE_ANY = 1 << 30;  // no upper bound
+struct ShapeRule {
+    unsigned counts = 0;  // 0: no rule
+    int min = 0, max = 0;
+    int also = -1;
+    const char* message = nullptr;
+};
+// Exactly n, between min and max (SHAPE_ANY: at least min), or a or b.
+constexpr ShapeRule needs(unsigned counts, int n, const char* message) { return {counts, n, n, -1, message}; }
+constexpr ShapeRule needs(unsigned counts, int min, int max, const char* message) {
+    return {counts, min, max, -1, message};
+}
+constexpr ShapeRule needs_either(unsigned counts, int a, int b, const char* message) {
+    return {counts, a, a, b, message};
+}
+constexpr int SHAPE_RULES_MAX = 4;
+struct SectionShape {
+    ShapeRule rules[SHAPE_RULES_MAX] = {};  // checked in order
+    const int* only_with = nullptr;         // checked only while this key is set (null: always)
+};
+
 struct SectionType {
     const char* name;
     SectionHook preload = nullptr, load = nullptr, init = nullptr, exec = nullptr, end = nullptr;
     unsigned leaves = LEAVES_NOTHING;  // GlLeaves bits
+    SectionShape shape = {};
 };
 
 // A subsystem's own types. Each subsystem exposes one function returning its
@@ -176,6 +203,16 @@ std::string section_where(const Section& s);
 float section_alpha_ref(const Section& s);
 // (The blend and alpha convention that uses it is in gfx/gfx.h:
 // section_blend_begin and section_blend_end.)
+
+// Whether a section has the counts its type's shape asks for (silent).
+bool section_shape_holds(const Section& s);
+// Reports every rule of the section's shape that fails, as section_error with
+// the section current; true when all hold.
+bool section_shape_check(Section* s);
+// What loads a section: its shape checked (with the section as the errors'
+// context), then its load hook, which runs either way: hooks guard what they
+// read. Nothing for an unknown type.
+void section_load(Section* s);
 
 // Calls a hook of a section's type with current_section set; sections of an
 // unknown type never get hook calls.
