@@ -23,8 +23,9 @@
 #include <ctime>
 #include <string>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "gfx/gfx.h"
+#include "scene3d/camera_gl.h"
 #include "scene3d/camera.h"
 
 namespace gl_bench {

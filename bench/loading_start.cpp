@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "gl_frame_bench.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "scene3d/scene.h"
 
 namespace {

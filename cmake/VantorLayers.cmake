@@ -1,7 +1,8 @@
 # The layered build. Every library of the engine is declared with one of these
 # functions, which record its layer; vantor_layers_check() (run once every
-# folder is added) fails the configuration when a library points up, and when
-# a pure library reaches SDL, GL or GLEW through any of its links.
+# folder is added) fails the configuration when a library points up, when two
+# libraries link each other (directly or through others), and when a pure
+# library reaches SDL, GL or GLEW through any of its links.
 #
 #   vantor_pure_library(NAME SOURCES file... [DEPS lib...])
 #       No SDL, GL or GLEW: neither linked nor included. DEPS: pure libraries
@@ -98,7 +99,8 @@ function(_vantor_link_closure item out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-# Fails the configuration for every library that points up or, being pure,
+# Fails the configuration for every library that points up, that links a
+# library linking it back (directly or through others), or, being pure,
 # reaches SDL, GL or GLEW. Also writes the pure libraries and their sources to
 # `manifest` for the include check (tests/layering).
 function(vantor_layers_check manifest)
@@ -138,6 +140,27 @@ function(vantor_layers_check manifest)
         list(APPEND lines "${lib} ${src}")
       endforeach()
     endif()
+  endforeach()
+  # Cycles: a library that reaches itself through its links, whatever the
+  # layers (two engine libraries calling each other pass the ranks).
+  foreach(lib ${libs})
+    get_target_property(direct ${lib} LINK_LIBRARIES)
+    if(NOT direct)
+      continue()
+    endif()
+    foreach(dep ${direct})
+      if(NOT TARGET ${dep} OR dep STREQUAL lib)
+        continue()
+      endif()
+      get_target_property(dep_layer ${dep} VANTOR_LAYER)
+      if(NOT dep_layer)
+        continue()
+      endif()
+      _vantor_link_closure(${dep} reach)
+      if(lib IN_LIST reach)
+        list(APPEND errors "libraries link each other: ${lib} -> ${dep} -> ${lib}")
+      endif()
+    endforeach()
   endforeach()
   if(manifest)
     string(REPLACE ";" "\n" text "${lines}")

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "vantor_version.h"
 
 namespace {

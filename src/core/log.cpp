@@ -6,7 +6,6 @@
 
 #include "core/config.h"
 #include "core/log.h"
-#include "core/section.h"
 
 const char* const LOG_SEPARATOR =
     "============================================================\n";
@@ -16,6 +15,7 @@ namespace {
 LogSinks sinks;
 void (*engine_shutdown_sink)() = nullptr;
 LogErrorTrap error_trap = nullptr;
+std::string (*context_line)() = nullptr;
 
 void default_write(LogStream stream, const char* text) {
     FILE* f = stream == LOG_STDERR ? stderr : stdout;
@@ -50,8 +50,7 @@ void print_line(LogStream stream, const char* line_format, const char* message) 
 
 void error_message(const char* message) {
     // Composed before the shutdown, which may take the sections with it.
-    std::string context;
-    if (section_error_context) context = section_where(*section_error_context) + "\n";
+    const std::string context = context_line ? context_line() : std::string();
     char line[2 * (LOG_MESSAGE_MAX + 1)];
     snprintf(line, sizeof line, "Error: %s\n", message);
     if (error_trap) {
@@ -93,6 +92,8 @@ void log_report(const char* format, ...) {
 
 void log_set_engine_shutdown(void (*shutdown)()) { engine_shutdown_sink = shutdown; }
 
+void log_set_context(std::string (*context)()) { context_line = context; }
+
 void log_error(const char* format, ...) {
     FORMAT_MESSAGE(msg, format);
     error_message(msg.text);
@@ -116,16 +117,6 @@ void log_raw(const char* format, ...) {
     if (!cfg.debug) return;
     FORMAT_MESSAGE(msg, format);
     write_text(LOG_STDOUT, msg.text);
-}
-
-void section_error(const char* format, ...) {
-    FORMAT_MESSAGE(msg, format);
-    const Section* s = current_section;
-    if (s) {
-        log_error("%s (%d, %f -> %f): %s", section_type_name(s), s->layer, s->start, s->end, msg.text);
-    } else {
-        log_error("%s", msg.text);
-    }
 }
 
 void script_error(const char* message, const char* file, int line) {

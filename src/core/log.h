@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <string>
 
 // ===========================================================================
 // Logging
@@ -18,8 +19,6 @@ void log_error(const char* format, ...) VANTOR_PRINTF(1, 2);
 void log_warning(const char* format, ...) VANTOR_PRINTF(1, 2);
 // Debug mode only: "Trace: %s\n" on stdout.
 void log_trace(const char* format, ...) VANTOR_PRINTF(1, 2);
-// log_error prefixed with the current section's type, layer and times.
-void section_error(const char* format, ...) VANTOR_PRINTF(1, 2);
 // log_error "%s (file '%s', line %d)".
 void script_error(const char* message, const char* file, int line);
 // script_error followed by a second line: "%s (file '%s', line %d)\n%s".
@@ -51,6 +50,10 @@ LogErrorTrap log_set_error_trap(LogErrorTrap trap);
 // Printed in every mode on standard error as "%s\n": what the engine did on
 // the user's behalf that the user must hear about (reloads, their failures).
 void log_report(const char* format, ...) VANTOR_PRINTF(1, 2);
+// The second line of every error while the work at hand has a place of its
+// own (a section's script line): `context` returns it with its newline, or
+// nothing. Sections set it (core/section.h), so that logging knows none.
+void log_set_context(std::string (*context)());
 // The default shutdown sink. The engine registers its own shutdown here, so
 // that this bottom layer never calls up into it.
 void log_set_engine_shutdown(void (*shutdown)());

@@ -1,6 +1,8 @@
 // Sections: type lookup, hook calls and the three section lists.
 #include <strings.h>
 
+#include <cstdarg>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "core/section.h"
-#include "spline/spline.h"
 
 const SectionType* section_types = SectionTypeTable;
 Section* current_section = nullptr;
@@ -22,8 +23,9 @@ const Section* section_error_context = nullptr;
 Section::Section() = default;
 // A section owns its loaded splines.
 Section::~Section() {
+    if (!spline_deleter) return;
     for (Spline*& spline : splines) {
-        spline_free(spline);
+        if (spline) spline_deleter(spline);
         spline = nullptr;
     }
 }
@@ -94,6 +96,63 @@ void section_call(Section* s, HookKind kind) {
     if (hook) section_hook_run(hook, s, s->type, kind);
 }
 
+namespace {
+
+int shape_count(const Section& s, unsigned count) {
+    if (count & SHAPE_PARAMS) return s.param_count;
+    if (count & SHAPE_STRINGS) return s.string_count;
+    return s.spline_count;
+}
+
+bool rule_holds(const Section& s, const ShapeRule& r) {
+    for (unsigned count : {SHAPE_PARAMS, SHAPE_STRINGS, SHAPE_SPLINES}) {
+        if (!(r.counts & count)) continue;
+        const int n = shape_count(s, count);
+        if ((n >= r.min && n <= r.max) || n == r.also) return true;
+    }
+    return false;
+}
+
+const SectionShape* section_shape(const Section& s) {
+    if (s.type < 0 || s.type >= SECTION_TYPE_COUNT) return nullptr;
+    const SectionShape& shape = section_types[s.type].shape;
+    if (shape.only_with && !*shape.only_with) return nullptr;
+    return &shape;
+}
+
+}  // namespace
+
+bool section_shape_holds(const Section& s) {
+    const SectionShape* shape = section_shape(s);
+    if (!shape) return true;
+    for (const ShapeRule& r : shape->rules) {
+        if (r.counts && !rule_holds(s, r)) return false;
+    }
+    return true;
+}
+
+bool section_shape_check(Section* s) {
+    const SectionShape* shape = s ? section_shape(*s) : nullptr;
+    if (!shape) return true;
+    current_section = s;
+    bool holds = true;
+    for (const ShapeRule& r : shape->rules) {
+        if (!r.counts || rule_holds(*s, r)) continue;
+        holds = false;
+        section_error(r.message, shape_count(*s, r.counts));
+    }
+    return holds;
+}
+
+void section_load(Section* s) {
+    if (!s || s->type < 0 || s->type >= SECTION_TYPE_COUNT) return;
+    {
+        SectionErrorScope scope(s);
+        section_shape_check(s);
+    }
+    section_call(s, HOOK_LOAD);
+}
+
 void section_hook_run(SectionHook hook, Section* s, int type, HookKind kind) {
     current_section = s;
     if (!hook) return;
@@ -114,6 +173,24 @@ std::string section_where(const Section& s) {
         line += "'" + s.script_file + "' line " + std::to_string(s.script_line);
     }
     return line;
+}
+
+std::string section_error_context_line() {
+    return section_error_context ? section_where(*section_error_context) + "\n" : std::string();
+}
+
+void section_error(const char* format, ...) {
+    char text[LOG_MESSAGE_MAX + 1];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    const Section* s = current_section;
+    if (s) {
+        log_error("%s (%d, %f -> %f): %s", section_type_name(s), s->layer, s->start, s->end, text);
+    } else {
+        log_error("%s", text);
+    }
 }
 
 const char* hook_kind_name(HookKind kind) {

@@ -46,6 +46,9 @@ struct Section {
     Spline* splines[SECTION_MAX_SPLINES] = {};
     std::string spline_files[SECTION_MAX_SPLINES];
     float spline_durations[SECTION_MAX_SPLINES] = {};  // seconds
+    // Frees each loaded spline when the section goes. Set by what loads them
+    // (spline/spline_files.cpp): this base knows no spline record.
+    void (*spline_deleter)(Spline*) = nullptr;
     std::unique_ptr<TypeState> type_state;
     unsigned starts = 0;  // times the start pass started the section (its activations)
     // The formula loop budget of one frame and the once-per-activation error
@@ -80,10 +83,37 @@ enum GlLeaves : unsigned {
     LEAVES_ANY = ~0u,            // efxRepeat: its wrapped section's hooks are checked as their own type
 };
 
+// The counts a type needs, checked once before its load hook (section_load):
+// each rule names counts (ShapeCount bits) and holds when one of them lies in
+// [min, max] or equals `also`; otherwise its message is the section's error,
+// printf-formatted with the first count named as its argument.
+enum ShapeCount : unsigned { SHAPE_PARAMS = 1u << 0, SHAPE_STRINGS = 1u << 1, SHAPE_SPLINES = 1u << 2 };
+constexpr int SHAPE_ANY = 1 << 30;  // no upper bound
+struct ShapeRule {
+    unsigned counts = 0;  // 0: no rule
+    int min = 0, max = 0;
+    int also = -1;
+    const char* message = nullptr;
+};
+// Exactly n, between min and max (SHAPE_ANY: at least min), or a or b.
+constexpr ShapeRule needs(unsigned counts, int n, const char* message) { return {counts, n, n, -1, message}; }
+constexpr ShapeRule needs(unsigned counts, int min, int max, const char* message) {
+    return {counts, min, max, -1, message};
+}
+constexpr ShapeRule needs_either(unsigned counts, int a, int b, const char* message) {
+    return {counts, a, a, b, message};
+}
+constexpr int SHAPE_RULES_MAX = 4;
+struct SectionShape {
+    ShapeRule rules[SHAPE_RULES_MAX] = {};  // checked in order
+    const int* only_with = nullptr;         // checked only while this key is set (null: always)
+};
+
 struct SectionType {
     const char* name;
     SectionHook preload = nullptr, load = nullptr, init = nullptr, exec = nullptr, end = nullptr;
     unsigned leaves = LEAVES_NOTHING;  // GlLeaves bits
+    SectionShape shape = {};
 };
 
 // A subsystem's own types. Each subsystem exposes one function returning its
@@ -145,10 +175,15 @@ T* section_state_make() {
 // script declared it (section_where). Null outside such work and during
 // preload hooks, which work for a whole type.
 extern const Section* section_error_context;
+// The error's second line for section_error_context (the log's context).
+std::string section_error_context_line();
 // Sets section_error_context for its lifetime and restores the previous one.
 class SectionErrorScope {
 public:
-    explicit SectionErrorScope(const Section* s) : saved_(section_error_context) { section_error_context = s; }
+    explicit SectionErrorScope(const Section* s) : saved_(section_error_context) {
+        section_error_context = s;
+        log_set_context(section_error_context_line);
+    }
     ~SectionErrorScope() { section_error_context = saved_; }
     SectionErrorScope(const SectionErrorScope&) = delete;
     SectionErrorScope& operator=(const SectionErrorScope&) = delete;
@@ -156,6 +191,8 @@ public:
 private:
     const Section* saved_;
 };
+// log_error prefixed with the current section's type, layer and times.
+void section_error(const char* format, ...) VANTOR_PRINTF(1, 2);
 // Where a section comes from, as the context line of an error:
 // "  in section image (layer 3, 1.000000 -> 5.000000), './demo.dsq' line 45".
 // A section sent by a remote editor has no file: "..., remote script line 2".
@@ -166,6 +203,16 @@ std::string section_where(const Section& s);
 float section_alpha_ref(const Section& s);
 // (The blend and alpha convention that uses it is in gfx/gfx.h:
 // section_blend_begin and section_blend_end.)
+
+// Whether a section has the counts its type's shape asks for (silent).
+bool section_shape_holds(const Section& s);
+// Reports every rule of the section's shape that fails, as section_error with
+// the section current; true when all hold.
+bool section_shape_check(Section* s);
+// What loads a section: its shape checked (with the section as the errors'
+// context), then its load hook, which runs either way: hooks guard what they
+// read. Nothing for an unknown type.
+void section_load(Section* s);
 
 // Calls a hook of a section's type with current_section set; sections of an
 // unknown type never get hook calls.

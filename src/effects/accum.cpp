@@ -39,7 +39,7 @@ void smear_end(const Section& s) {
 
 void accum_load() {
     const Section& s = *current_section;
-    AccumState* st = effect_load<AccumState>(s.param_count == 3, "3 params needed");
+    AccumState* st = effect_load<AccumState>();
     if (!st->valid) return;
     st->count = param_int(s.params[0]);
     st->alpha[0] = s.params[1];
@@ -63,7 +63,7 @@ void accum_exec() {
 
 void motionblur_load() {
     const Section& s = *current_section;
-    MotionBlurState* st = effect_load<MotionBlurState>(s.param_count == 2, "2 params needed");
+    MotionBlurState* st = effect_load<MotionBlurState>();
     if (!st->valid) return;
     // A reload (remote replace) keeps the texture the section already owns.
     if (st->texture < 0) {
@@ -112,10 +112,7 @@ void motionblur_accum_load() {
         section_error("accum buffer is not active");
         return;
     }
-    if (s.param_count != 1) {
-        section_error("1 param needed");
-        return;
-    }
+    if (!section_shape_holds(s)) return;
     st->keep = s.params[0];
     st->valid = true;
 }

@@ -13,7 +13,7 @@ struct BoxBlurState : EffectState {
 
 void boxblur_load() {
     const Section& s = *current_section;
-    BoxBlurState* st = effect_load<BoxBlurState>(s.param_count == 1 || s.spline_count == 1, "1 param or spline needed");
+    BoxBlurState* st = effect_load<BoxBlurState>();
     if (!st->valid) return;
     // The param wins over a spline.
     st->from_param = s.param_count == 1;

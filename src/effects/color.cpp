@@ -22,7 +22,7 @@ void blackwhite_preload() {
 }
 
 void blackwhite_load() {
-    effect_load<EffectState>(current_section->param_count == 2, "2 params needed");
+    effect_load<EffectState>();
 }
 
 void blackwhite_exec() {
@@ -45,7 +45,7 @@ void blackwhite_exec() {
 
 void color_load() {
     const int count = current_section->param_count;
-    effect_load<ColorState>(count == 3 || count == 4, "3 or 4 params needed")->count = count;
+    effect_load<ColorState>()->count = count;
 }
 
 void color_exec() {
@@ -57,7 +57,7 @@ void color_exec() {
 }
 
 void fader_load() {
-    effect_load<EffectState>(current_section->param_count == 8, "8 params needed");
+    effect_load<EffectState>();
 }
 
 void fader_exec() {

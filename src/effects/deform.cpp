@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "effects/distortion_common.h"
-#include "scene3d/camera.h"
+#include "scene3d/camera_gl.h"
 #include "spline/spline.h"
 
 namespace {
@@ -44,10 +44,7 @@ void efxdeform_load() {
     const Section& s = *current_section;
     DeformState* st = section_state_make<DeformState>();
     st->valid = false;
-    if (s.param_count != 3) {
-        section_error("3 params needed");
-        return;
-    }
+    if (!section_shape_holds(s)) return;
     st->n = byte_param(s.params[0]);
     st->u_steps = byte_param(s.params[1]);
     st->v_steps = byte_param(s.params[2]);

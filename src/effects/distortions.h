@@ -3,7 +3,7 @@
 // arithmetic lives in effects/mesh/distortion_mesh.h.
 #pragma once
 
-#include "core/core.h"
+#include "core/section.h"
 
 // efxDeform, efxSwirl, efxRenderMesh and efxRenderMesh2.
 SectionTypeList distortion_section_types();

@@ -40,13 +40,13 @@ struct EffectState : TypeState {
     bool valid = false;
 };
 
-// The current section's state, created if needed and marked valid when `ok`;
-// otherwise the load message is reported.
+// The current section's state, created if needed and marked valid when the
+// section has the counts its type's shape asks for (the loader reported them
+// otherwise).
 template <class T>
-T* effect_load(bool ok, const char* message) {
+T* effect_load() {
     T* st = section_state_make<T>();
-    st->valid = ok;
-    if (!ok) section_error("%s", message);
+    st->valid = section_shape_holds(*current_section);
     return st;
 }
 // The current section's state when its load succeeded, else null.

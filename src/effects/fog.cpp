@@ -15,10 +15,7 @@ void fog_load() {
     const Section& s = *current_section;
     FogState* st = section_state_make<FogState>();
     st->valid = false;
-    if (s.param_count < 6 || s.param_count > 7) {
-        section_error("invalid number of params");
-        return;
-    }
+    if (!section_shape_holds(s)) return;
     for (int i = 0; i < 4; ++i) st->colour[i] = s.params[i];
     // Params past the count read as 0 (the section's params start zeroed).
     switch (param_int(s.params[4])) {

@@ -74,7 +74,7 @@ void glow_end() {
 
 void glow_load() {
     const Section& s = *current_section;
-    GlowState* st = effect_load<GlowState>(s.param_count == 5, "5 params needed");
+    GlowState* st = effect_load<GlowState>();
     if (!st->valid) return;
     st->threshold = threshold_params(s, 0);
     st->blur = s.params[4];
@@ -91,7 +91,7 @@ void glow_exec() {
 
 void highpass_load() {
     const Section& s = *current_section;
-    HighPassState* st = effect_load<HighPassState>(s.string_count == 2, "2 strings needed");
+    HighPassState* st = effect_load<HighPassState>();
     if (!st->valid) return;
     st->expression.text = s.strings[0] + s.strings[1];
     expression_compile(&st->expression);

@@ -56,7 +56,7 @@ void radial_draw(const Section& s, const RadialParams& r) {
 
 void radialblur_load() {
     const Section& s = *current_section;
-    RadialBlurState* st = effect_load<RadialBlurState>(s.param_count == 10, "10 params needed");
+    RadialBlurState* st = effect_load<RadialBlurState>();
     if (st->valid) st->radial = radial_params(s, 0);
 }
 
@@ -78,7 +78,7 @@ void radialblur_exec() {
 
 void radialglow_load() {
     const Section& s = *current_section;
-    RadialGlowState* st = effect_load<RadialGlowState>(s.param_count == 14, "14 params needed");
+    RadialGlowState* st = effect_load<RadialGlowState>();
     if (!st->valid) return;
     st->threshold = threshold_params(s, 0);
     st->radial = radial_params(s, 4);

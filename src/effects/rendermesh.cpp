@@ -24,10 +24,7 @@ void efxrendermesh_load() {
     const Section& s = *current_section;
     RenderMeshState* st = section_state_make<RenderMeshState>();
     st->valid = false;
-    if (s.param_count != 3) {
-        section_error("3 params needed");
-        return;
-    }
+    if (!section_shape_holds(s)) return;
     st->mode = mode_param(s.params[0]);
     st->alpha_start = s.params[1];
     st->alpha_end = s.params[2];

@@ -24,10 +24,7 @@ void efxrendermesh2_load() {
     const Section& s = *current_section;
     RenderMesh2State* st = section_state_make<RenderMesh2State>();
     st->valid = false;
-    if (s.string_count != 2) {
-        section_error("2 strings needed (equation for deformation and RGBA variation)");
-        return;
-    }
+    if (!section_shape_holds(s)) return;
     render_mesh2_vertices(st->mesh);
     st->deform.holder.text = s.strings[0];
     expression_compile(&st->deform.holder);

@@ -19,14 +19,7 @@ void efxswirl_load() {
     const Section& s = *current_section;
     SwirlState* st = section_state_make<SwirlState>();
     st->valid = false;
-    if (s.param_count != 3) {
-        section_error("3 params needed");
-        return;
-    }
-    if (s.spline_count != 1) {
-        section_error("1 spline needed");
-        return;
-    }
+    if (!section_shape_holds(s)) return;
     st->clear = s.params[0] != 0.0f;
     st->alpha_start = s.params[1];
     st->alpha_end = s.params[2];

@@ -3,8 +3,7 @@
 #include "effects/effects_internal.h"
 
 void viewport_load() {
-    const Section& s = *current_section;
-    effect_load<EffectState>(s.spline_count == 1 || s.spline_count == 2, "1 or 2 splines needed");
+    effect_load<EffectState>();
 }
 
 void viewport_exec() {

@@ -17,7 +17,6 @@
 #include "core/log.h"
 #include "core/section.h"
 #include "gfx/gfx_pure.h"
-#include "scene3d/camera.h"
 
 struct SDL_Surface;
 
@@ -83,11 +82,6 @@ void draw_quad();
 // Unit quad with texture coordinates 0..rttCoordU x 0..rttCoordV.
 void draw_quad_rtt();
 
-// Modelview from the camera (roll, angles, gluLookAt); stores the rows of the
-// view matrix as the camera's right, up and back vectors. Modelview left current.
-void camera_set_view(Camera& camera);
-// Projection from the camera (gluPerspective); projection matrix left current.
-void camera_set_projection(const Camera& camera);
 // Debug axes; draws only when both debug and timing are set.
 void draw_axes();
 // Units 0..3 on with GL_TEXTURE_2D (unit 3 left active); resets the bind cache.

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/files.h"
+#include "files/files.h"
 #include "gfx/gfx.h"
 
 struct SDL_Window;

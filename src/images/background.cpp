@@ -18,10 +18,7 @@ struct BackgroundState : TypeState {
 void background_load() {
     Section& s = *current_section;
     BackgroundState* st = section_state_make<BackgroundState>();
-    if (s.string_count != 1) {
-        section_error("1 string needed");
-        if (s.string_count < 1) return;
-    }
+    if (s.string_count < 1) return;
     st->texture = tex_load(s.strings[0].c_str(), 1);
     if (st->texture < 0) return;
     tex_set_flags(st->texture, TEX_CLAMP);

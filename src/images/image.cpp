@@ -18,9 +18,6 @@ struct ImageState : TypeState {
 void image_load() {
     Section& s = *current_section;
     ImageState* st = section_state_make<ImageState>();
-    if (s.string_count != 1) section_error("image: 1 string needed");
-    if (s.spline_count != 1) section_error("image: 1 spline needed");
-
     int slot = -1;
     if (s.param_count == 2 && s.params[0] == 1) {
         bool valid = false;

@@ -58,8 +58,6 @@ void image2d_dump(const Image2DPlacement& p, char* out, size_t size) {
 void image2d_load() {
     Section& s = *current_section;
     Image2DState* st = section_state_make<Image2DState>();
-    if (s.string_count != 1) section_error("1 string needed");
-    if (s.spline_count > 1) section_error("Found %i splines, but only needed 1", s.spline_count);
     if (s.string_count < 1) return;
     st->texture = tex_load(s.strings[0].c_str(), 1);
     if (st->texture < 0) return;

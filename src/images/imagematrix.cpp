@@ -96,10 +96,6 @@ int imagematrix_copy_count(float param) {
 void imagematrix_load() {
     Section& s = *current_section;
     ImageMatrixState* st = section_state_make<ImageMatrixState>();
-    if (s.param_count != 5) section_error("imageMatrix: 5 params needed");
-    if (s.string_count != 1) section_error("imageMatrix: 1 string needed");
-    if (s.spline_count != 2) section_error("imageMatrix: 2 splines needed");
-
     if (s.params[1] == 0) {
         if (s.string_count < 1) return;
         const int slot = tex_load(s.strings[0].c_str(), 1);

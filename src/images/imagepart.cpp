@@ -44,9 +44,6 @@ void imagepart_split(ImageQuad& left, ImageQuad& right, float f, double width) {
 void imagepart_load() {
     Section& s = *current_section;
     ImagePartState* st = section_state_make<ImagePartState>();
-    if (s.param_count != 2) section_error("2 params needed");
-    if (s.string_count != 1) section_error("1 string needed");
-    if (s.spline_count != 1) section_error("1 spline needed");
     st->start_fraction = s.params[0];
     st->end_fraction = s.params[1];
     st->wrap_s = st->wrap_t = GL_CLAMP;

@@ -9,13 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "remote/commands.h"
+#include "core/config.h"
 #include "remote/listener.h"
 #include "remote/protocol.h"
 
 namespace {
 
 Listener* listener = nullptr;
+RemoteActions* engine = nullptr;  // what the messages act on
 Uint32 net_event_type = static_cast<Uint32>(-1);
 
 constexpr int LOADING_RETRY_MS = 10;  // a change waiting for the loader asks again this often
@@ -36,7 +37,6 @@ bool post_event(const NetEvent& e) {
     return true;
 }
 
-RemoteStatus engine_status() { return RemoteStatus{fps_average, play_state, demo_time}; }
 
 [[noreturn]] void start_failed(const char* error) {
     printf("Failed to initialize SDL error=%s\n", error);
@@ -45,13 +45,14 @@ RemoteStatus engine_status() { return RemoteStatus{fps_average, play_state, demo
 }
 
 void answer(const NetEvent& e) {
-    std::string reply = e.too_long ? remote_too_long_reply(e.text, engine_status()) : remote_command(e.text);
+    std::string reply = e.too_long ? remote_too_long_reply(e.text, engine->status()) : remote_command(e.text, *engine);
     if (listener) listener->reply(e.connection, e.serial, std::move(reply));
 }
 
 }  // namespace
 
-void net_init() {
+void net_init(RemoteActions& actions) {
+    engine = &actions;
     served = false;
     if (!SDL_WasInit(SDL_INIT_EVENTS) && SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) start_failed(SDL_GetError());
     if (net_event_type == static_cast<Uint32>(-1)) net_event_type = SDL_RegisterEvents(1);
@@ -112,7 +113,7 @@ void remote_event(const SDL_Event& event) {
             quit_requested = true;
             break;
         case NetEventKind::Receive:
-            if (!listener) break;
+            if (!listener || !engine) break;
             if (play_state == PLAY_LOADING) {
                 // The loader walks the section lists: changes wait until it is done.
                 if (!e->too_long && remote_message_changes_engine(e->text)) {

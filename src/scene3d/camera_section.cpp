@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "gfx/gfx.h"
+#include "scene3d/camera_gl.h"
 #include "scene3d/scene3d.h"
 #include "spline/spline.h"
 
@@ -47,8 +48,6 @@ void camera_free_fly(Camera& camera, float dt) {
 void camera_load() {
     const Section& s = *current_section;
     CameraState* st = section_state_make<CameraState>();
-    if (s.spline_count != 1) section_error("1 spline needed");
-    if (s.param_count != 1) section_error("1 float needed");
     Camera& c = st->camera;
     c = camera_new(true);
     camera_set_position(c, 0, 0, 0);

@@ -2,7 +2,7 @@
 // file name and line, its textures through the texture manager.
 #include <string>
 
-#include "core/files.h"
+#include "files/files.h"
 #include "core/script.h"
 #include "gfx/gfx.h"
 #include "scene3d/scene3d.h"

@@ -30,8 +30,6 @@ void eval_into(int n, float* values) {
 void light_load() {
     const Section& s = *current_section;
     LightState* st = section_state_make<LightState>();
-    if (s.param_count != 1) section_error("1 param needed");
-    if (s.spline_count != 2) section_error("2 splines needed");
     // Truncated toward zero: 7.9 is light 7, -0.5 light 0, 8 and NaN are invalid.
     const float p = s.params[0];
     st->light = -1;

@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 
 #include "gfx/gfx.h"
+#include "scene3d/camera_gl.h"
 #include "scene3d/particles.h"
 #include "sound/sound.h"
 
@@ -52,9 +53,7 @@ struct MacroBoxState : TypeState {
 void macrobox_load() {
     const Section& s = *current_section;
     MacroBoxState* st = section_state_make<MacroBoxState>();
-    if (s.param_count != 6) section_error("macrobox: 6 params needed");
-    if (s.string_count != 1) section_error("macrobox: 1 string needed");
-    if (s.param_count != 6 || s.string_count != 1) return;
+    if (!section_shape_holds(s)) return;
     st->source = static_cast<int>(truncate_clamped(s.params[4], 1 << 30));
     if (st->source == SOURCE_BUFFER) {
         const long long buffer = truncate_clamped(s.params[5], 1 << 30);

@@ -58,11 +58,7 @@ void draw_points(const Scene& scene) {
 void objectshader_load() {
     const Section& s = *current_section;
     ObjectShaderState* st = section_state_make<ObjectShaderState>();
-    if (s.param_count != 1) section_error("1 param needed");
-    if (s.string_count < 10) {
-        section_error("10 strings needed");
-        return;
-    }
+    if (s.string_count < 10) return;
     const std::string name = s.strings[0] + s.strings[1];
     st->scene = scene_load(name.c_str(), 1);
     if (!st->scene) section_error("ObjectShader: Error loading object %s for drawing", name.c_str());
@@ -109,11 +105,7 @@ void objectshader_exec() {
 void objectshader2_load() {
     const Section& s = *current_section;
     ObjectShader2State* st = section_state_make<ObjectShader2State>();
-    if (s.param_count != 1) section_error("ObjectShader: 1 param needed");
-    if (s.string_count < 3) {
-        section_error("ObjectShader: 6 strings needed");
-        return;
-    }
+    if (s.string_count < 3) return;
     const std::string name = s.strings[0] + s.strings[1];
     st->reference = scene_load(name.c_str(), 1);
     if (!st->reference) section_error("ObjectShader2: Error loading %s%s", s.strings[0].c_str(), s.strings[1].c_str());

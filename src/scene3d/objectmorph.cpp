@@ -29,11 +29,7 @@ float lerp(float s, float e, float b) { return s + b * (e - s); }
 void objectmorph_load() {
     const Section& s = *current_section;
     ObjectMorphState* st = section_state_make<ObjectMorphState>();
-    if (s.param_count != 2) section_error("2 params needed");
-    if (s.string_count < 2) {
-        section_error("at least 2 strings needed");
-        return;
-    }
+    if (s.string_count < 2) return;
     st->drawn = scene_load(s.strings[0].c_str(), 0);
     st->start = scene_load(s.strings[0].c_str(), 0);
     if (!st->start) section_error("ObjectMorph: Error loading start object %s", s.strings[0].c_str());

@@ -2,7 +2,7 @@
 // billboard particles.
 #include <GL/glew.h>
 
-#include "core/core.h"
+#include "core/section.h"
 #include "gfx/gfx.h"
 #include "scene3d/objects.h"
 

@@ -25,9 +25,6 @@ struct PaintexState : TypeState {
 void paintex_load() {
     const Section& s = *current_section;
     PaintexState* st = section_state_make<PaintexState>();
-    if (s.param_count != 1) section_error("1 param needed");
-    if (s.string_count != 2) section_error("2 strings needed");
-    if (s.spline_count != 1) section_error("1 spline needed");
     if (s.string_count < 2) return;
     st->picture = tex_load(s.strings[0].c_str(), 1);
     if (st->picture < 0) return;

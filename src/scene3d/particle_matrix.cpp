@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/core.h"
+#include "core/section.h"
 #include "gfx/gfx.h"
 #include "scene3d/particles.h"
 #include "scene3d/scene.h"
@@ -108,8 +108,6 @@ void particles_draw(MatrixState& st) {
 void particlematrix2_load() {
     const Section& s = *current_section;
     MatrixState* st = section_state_make<MatrixState>();
-    if (s.param_count < 1) section_error("at least 1 param needed");
-    if (s.string_count != 9) section_error("9 strings needed");
     if (s.param_count < 1 || s.string_count < 9) return;
     st->emitter = scene_load(s.strings[0].c_str(), 1);
     if (!st->emitter) section_error("particleMatrix2: Error loading %s", s.strings[0].c_str());

@@ -41,9 +41,7 @@ void draw_particles(TexParticlesState& st) {
 void particletex_load() {
     const Section& s = *current_section;
     TexParticlesState* st = section_state_make<TexParticlesState>();
-    if (s.param_count != 9) section_error("9 params needed");
-    if (s.string_count != 2) section_error("2 strings needed");
-    if (s.param_count != 9 || s.string_count != 2) return;
+    if (!section_shape_holds(s)) return;
     st->picture = tex_load(s.strings[0].c_str(), 1);
     if (st->picture < 0) return;
     tex_keep_pixels(st->picture, true);

@@ -19,10 +19,7 @@ struct PathwayState : TypeState {
 void pathway_load() {
     const Section& s = *current_section;
     PathwayState* st = section_state_make<PathwayState>();
-    if (s.param_count != 5) section_error("5 params needed");
-    if (s.string_count != 1) section_error("1 string needed");
-    if (s.spline_count != 1) section_error("1 spline needed");
-    if (s.param_count != 5 || s.string_count != 1 || s.spline_count != 1) return;
+    if (!section_shape_holds(s)) return;
     const int slot = tex_load(s.strings[0].c_str(), 1);
     if (slot < 0) return;
     tex_set_flags(slot, TEX_MODULATE);

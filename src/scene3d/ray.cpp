@@ -21,9 +21,7 @@ struct RaySectionState : TypeState {
 void ray_load() {
     const Section& s = *current_section;
     RaySectionState* st = section_state_make<RaySectionState>();
-    if (s.param_count != 2) section_error("2 params needed");
-    if (s.spline_count != 2) section_error("2 splines needed");
-    if (s.param_count != 2 || s.spline_count != 2) return;
+    if (!section_shape_holds(s)) return;
     const long long segments = truncate_clamped(s.params[1], 1LL << 40);
     if (segments > RAY_SEGMENT_CAP) {
         section_error("ray: %lld segments, at most %d", segments, RAY_SEGMENT_CAP);

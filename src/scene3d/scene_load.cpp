@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/files.h"
+#include "files/files.h"
 #include "core/log.h"
 #include "scene3d/scene.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/files.h"
+#include "files/files.h"
 #include "gfx/gfx.h"
 #include "shaders/shaders.h"
 

@@ -119,10 +119,7 @@ void glslshaderbind_load() {
     if (!gl_caps.has_shaders) return;
     Section& s = *current_section;
     ShaderBindState* st = section_state_make<ShaderBindState>();
-    if (s.string_count < 2) {
-        section_error("At least 2 strings are needed: vertex and fragment shader files");
-        return;
-    }
+    if (s.string_count < 2) return;
     st->slot = glslshad_load(s.strings[0].c_str(), s.strings[1].c_str());
     if (st->slot < 0) return;  // reported; the section binds nothing
     glslshad_upload(st->slot);
@@ -187,7 +184,8 @@ void glslshaderunbind_exec() {
 
 SectionTypeList shaders_section_types() {
     static const SectionType types[] = {
-        {"glslshaderbind", nullptr, glslshaderbind_load, nullptr, glslshaderbind_exec, nullptr, LEAVES_PROGRAM},
+        {"glslshaderbind", nullptr, glslshaderbind_load, nullptr, glslshaderbind_exec, nullptr, LEAVES_PROGRAM,
+         {{needs(SHAPE_STRINGS, 2, SHAPE_ANY, "At least 2 strings are needed: vertex and fragment shader files")}}},
         {"glslshaderunbind", nullptr, nullptr, nullptr, glslshaderunbind_exec, nullptr, LEAVES_PROGRAM},
     };
     return {types, 2};

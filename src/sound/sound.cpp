@@ -7,7 +7,7 @@
 
 #include <climits>
 
-#include "core/files.h"
+#include "files/files.h"
 
 float beat_level = 0.0f;
 
@@ -35,10 +35,7 @@ void sound_load() {
     if (!cfg.sound) return;
     Section* s = current_section;
     SoundState* st = section_state_make<SoundState>();
-    if (s->string_count != 1) {
-        section_error("1 string needed");
-        return;
-    }
+    if (s->string_count != 1) return;
     const char* file = s->strings[0].c_str();
     if (!data_file_read(file, st->file_image)) {
         section_error("file '%s' not found", file);
@@ -62,7 +59,6 @@ void sound_load() {
                         file, snd_error_message());
         }
     }
-    if (s->param_count != 0 && s->param_count != 3) section_error("sound: 3 params needed");
 }
 
 void sound_init() {
@@ -109,7 +105,10 @@ void sound_end() {
 
 SectionTypeList sound_section_types() {
     static const SectionType types[] = {
-        {"sound", nullptr, sound_load, sound_init, sound_exec, sound_end},
+        // Without the `sound` key the type loads nothing: its counts are not checked.
+        {"sound", nullptr, sound_load, sound_init, sound_exec, sound_end, LEAVES_NOTHING,
+         {{needs(SHAPE_STRINGS, 1, "1 string needed"), needs_either(SHAPE_PARAMS, 0, 3, "sound: 3 params needed")},
+          &cfg.sound}},
     };
     return {types, 1};
 }

@@ -2,7 +2,7 @@
 // section's splines and evaluating them over its life.
 #include <string>
 
-#include "core/files.h"
+#include "files/files.h"
 #include "core/log.h"
 #include "spline/spline.h"
 
@@ -32,6 +32,7 @@ int section_spline_entries(const Section* s) {
 
 void section_load_splines(Section* s) {
     if (!s) return;
+    s->spline_deleter = spline_free;
     const int count = section_spline_entries(s);
     for (int i = 0; i < count; i++) {
         Spline* spline = spline_load(s->spline_files[i].c_str());

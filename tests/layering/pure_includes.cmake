@@ -2,7 +2,7 @@ cmake_minimum_required(VERSION 3.20)
 # Follows the includes of every pure library's sources (MANIFEST: lines
 # "library source") through the project's headers below SOURCE_ROOT, and fails
 # when one reaches an SDL, GL or GLEW header, or the engine-wide headers
-# core/core.h and core/engine.h.
+# engine/core.h and engine/engine.h.
 file(STRINGS ${MANIFEST} lines)
 set(errors)
 set(checked)
@@ -21,7 +21,7 @@ foreach(line ${lines})
     foreach(inc ${includes})
       if(inc MATCHES "[<\"](SDL2/|SDL[_.a-z]*\\.h|GL/|GLES|glew)")
         list(APPEND errors "${lib}: ${file}: ${inc}")
-      elseif(inc MATCHES "\"(core/core\\.h|core/engine\\.h)\"")
+      elseif(inc MATCHES "\"(engine/core\\.h|engine/engine\\.h)\"")
         list(APPEND errors "${lib}: ${file}: ${inc} (engine header)")
       elseif(inc MATCHES "\"([^\"]+)\"")
         set(name ${CMAKE_MATCH_1})

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/files.h"
+#include "files/files.h"
 #include "core/log.h"
 #include "core/script.h"
 #include "core/section.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/core.h"
+#include "engine/core.h"
 
 struct LogCapture {
     static inline std::string out, err;

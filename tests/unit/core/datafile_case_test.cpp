@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/core.h"
+#include "engine/core.h"
 
 namespace fs = std::filesystem;
 

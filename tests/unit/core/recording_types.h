@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/core.h"
+#include "engine/core.h"
 
 // Installed as section_types while it lives. Every hook appends
 // "hook:id" (the id of current_section, "-" without one) to `calls`. Preload

@@ -1,8 +1,8 @@
 // The play-state captions and the exact text of both overlays.
 #include <gtest/gtest.h>
 
-#include "core/core.h"
-#include "core/overlay.h"
+#include "engine/core.h"
+#include "engine/overlay.h"
 
 TEST(Overlay, CaptionTableInOrder) {
     const char* expected[6] = {"play", "play - RW", "play - FF", "paused", "paused - RW", "paused - FF"};

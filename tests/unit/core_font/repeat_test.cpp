@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/capture.h"
-#include "core/types.h"
+#include "core_types/types.h"
 
 namespace {
 
@@ -174,7 +174,7 @@ TEST_F(RepeatHooks, LoadFillsTheWrappedSectionAndLeavesItCurrent) {
     outer.spline_count = 1;
     outer.spline_files[0] = "move.spl";
     outer.spline_durations[0] = 10;
-    section_call(&outer, HOOK_LOAD);
+    section_load(&outer);
     Section& w = wrapped();
     EXPECT_EQ(current_section, &w);
     EXPECT_EQ(calls, std::vector<std::string>{"load p2 s2"});
@@ -199,7 +199,7 @@ TEST_F(RepeatHooks, LoadFillsTheWrappedSectionAndLeavesItCurrent) {
 
 TEST_F(RepeatHooks, RunsInitOncePerRunAndEndOnlyWithTheOuterSection) {
     set({1, 0.5f, 0}, {"image"});
-    section_call(&outer, HOOK_LOAD);
+    section_load(&outer);
     calls.clear();
     demo_time = 10;
     outer.run_time = 0;
@@ -229,7 +229,7 @@ TEST_F(RepeatHooks, MessagesForShortCountsAndAnUnknownType) {
         calls.clear();
         outer.type_state.reset();
         set(k.params, k.strings);
-        section_call(&outer, HOOK_LOAD);
+        section_load(&outer);
         EXPECT_NE(capture.err.find(k.message), std::string::npos) << capture.err;
         EXPECT_EQ(capture.fatal_count, 0);  // debug mode carries on
     }
@@ -246,7 +246,7 @@ TEST_F(RepeatHooks, MessagesForShortCountsAndAnUnknownType) {
 TEST_F(RepeatHooks, ShortCountsAreFatalOutsideDebugMode) {
     cfg.debug = 0;
     set({1}, {"image"});
-    section_call(&outer, HOOK_LOAD);
+    section_load(&outer);
     EXPECT_EQ(capture.fatal_count, 1);
     EXPECT_NE(capture.err.find("Error: "), std::string::npos) << capture.err;
 }

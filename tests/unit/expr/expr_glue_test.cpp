@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "expr/expr.h"
 #include "gfx/gfx.h"
 #include "sound/sound.h"

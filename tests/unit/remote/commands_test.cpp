@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "remote/commands.h"
+#include "engine/commands.h"
 #include "spline/spline.h"
 #include "unit/core/capture.h"
 #include "unit/core/recording_types.h"

@@ -12,7 +12,7 @@
 #include <future>
 
 #include "client.h"
-#include "remote/commands.h"
+#include "engine/commands.h"
 #include "remote/remote.h"
 #include "unit/core/capture.h"
 

@@ -43,6 +43,9 @@ protected:
 
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ASSERT_TRUE(snd_start()) << snd_error_message();
+        // The sound type's hooks and shape in the table the shape check reads.
+        const SectionTypeList list = sound_section_types();
+        section_types_assemble(&list, 1);
         section_.type = SECTION_SOUND;
         section_.start = 0;
         section_.end = 100;
@@ -106,6 +109,7 @@ TEST_F(SoundSection, LoadChecksAndMessages) {
         captured.clear();
         strings(c.strings);
         params(c.params);
+        section_shape_check(&section_);  // what the loader checks before the load hook
         sound_load();
         EXPECT_EQ(captured, c.message.empty() ? "" : PREFIX + c.message + "\n");
         ASSERT_NE(state(), nullptr);

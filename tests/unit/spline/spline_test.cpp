@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/files.h"
+#include "files/files.h"
 #include "spline/spline.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // lists themselves are gathered by the build (engine_type_lists, generated
 // from each folder's vantor_types_library declaration), so the core names no
 // subsystem here.
-#include "core/engine.h"
+#include "engine/engine.h"
 
 void engine_types_register() {
     SectionTypeList lists[ENGINE_TYPE_LISTS_MAX];

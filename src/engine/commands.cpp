@@ -1,7 +1,8 @@
 // The editor's commands on the demo and its sections.
-#include "remote/commands.h"
+#include "engine/commands.h"
 
 #include "remote/protocol.h"
+#include "remote/remote.h"
 #include "spline/spline.h"
 
 Section* section_find(const std::string& id) {
@@ -122,9 +123,10 @@ public:
     RemoteStatus status() override { return RemoteStatus{fps_average, play_state, demo_time}; }
 };
 
+EngineActions engine_actions;
+
 }  // namespace
 
-std::string remote_command(const std::string& message) {
-    EngineActions actions;
-    return remote_command(message, actions);
-}
+std::string remote_command(const std::string& message) { return remote_command(message, engine_actions); }
+
+void net_init() { net_init(engine_actions); }

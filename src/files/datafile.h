@@ -2,4 +2,4 @@
 // part of the file layer's header.
 #pragma once
 
-#include "core/files.h"
+#include "files/files.h"

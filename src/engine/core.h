@@ -9,8 +9,8 @@
 #pragma once
 
 #include "core/config.h"
-#include "core/engine.h"
-#include "core/files.h"
+#include "engine/engine.h"
+#include "files/files.h"
 #include "core/log.h"
 #include "core/script.h"
 #include "core/section.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/files.h"
+#include "files/files.h"
 #include "core/log.h"
 #include "core/script.h"
 #include "core/section.h"

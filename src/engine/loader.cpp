@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "gfx/gfx.h"
 #include "shaders/shaders.h"
 #include "spline/spline.h"
@@ -73,7 +73,7 @@ int placeholder_types_report() {
 void section_load_owned(Section* s) {
     const void* owner = tex_owner_set(s);
     const void* shader_owner = glslshad_owner_set(s);
-    section_call(s, HOOK_LOAD);
+    section_load(s);
     glslshad_owner_set(shader_owner);
     tex_owner_set(owner);
 }

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "gfx/gfx.h"
 #include "remote/remote.h"
 #include "sound/sound.h"

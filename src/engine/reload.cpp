@@ -17,11 +17,11 @@
 #include <set>
 #include <sstream>
 
-#include "core/core.h"
-#include "core/files.h"
-#include "core/overlay.h"
+#include "engine/core.h"
+#include "files/files.h"
+#include "engine/overlay.h"
 #include "core/watch_plan.h"
-#include "core/watcher.h"
+#include "engine/watcher.h"
 #include "gfx/gfx.h"
 
 namespace {

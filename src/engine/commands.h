@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/core.h"
+#include "engine/core.h"
 
 // The first section of section_list (the most recently created) whose id is
 // exactly `id`; null when none has it. An empty id names no section.
@@ -51,3 +51,6 @@ void section_set_layer(int layer, const std::string& id);
 // Runs one editor message against the engine and returns the reply; a toggle
 // presents a frame at once.
 std::string remote_command(const std::string& message);
+// Starts slave mode's listener (remote/remote.h) with the engine's commands
+// behind it.
+void net_init();

@@ -6,7 +6,7 @@
 //   wrapped params. Splines are shared with the wrapped section.
 #include <cmath>
 
-#include "core/types.h"
+#include "core_types/types.h"
 
 void repeat_timer_init(RepeatTimer& t, float outer_start, float now) {
     double start = outer_start;
@@ -66,9 +66,6 @@ void share_splines(const Section& outer, Section& wrapped) {
 
 void efxrepeat_load() {
     Section* outer = current_section;
-    if (outer->param_count < 3) section_error("%d float(s) needed", 3);
-    if (outer->string_count < 1) section_error("%d string(s) needed", 1);
-
     RepeatState* state = new RepeatState();
     outer->type_state.reset(state);
     Section& w = state->wrapped;
@@ -102,8 +99,9 @@ void efxrepeat_load() {
     for (int i = 0; i < SECTION_MAX_SPLINES; i++) w.spline_files[i] = outer->spline_files[i];
     share_splines(*outer, w);
 
-    // A wrapped section of an unknown type never gets a hook call.
-    section_call(&w, HOOK_LOAD);
+    // Loaded as the loader loads a section (its counts checked first); a
+    // wrapped section of an unknown type never gets a hook call.
+    section_load(&w);
     current_section = &w;
 }
 
@@ -141,9 +139,11 @@ void efxrepeat_end() {
 
 SectionTypeList core_section_types() {
     static const SectionType types[] = {
-        {"loading", nullptr, loading_load, nullptr, loading_exec, nullptr},
+        {"loading", nullptr, loading_load, nullptr, loading_exec, nullptr, LEAVES_NOTHING,
+         {{needs(SHAPE_PARAMS, 17, "17 params needed"), needs(SHAPE_STRINGS, 2, "2 strings needed")}}},
         // The wrapped section's hooks are checked as its own type's.
-        {"efxRepeat", nullptr, efxrepeat_load, efxrepeat_init, efxrepeat_exec, efxrepeat_end, LEAVES_ANY},
+        {"efxRepeat", nullptr, efxrepeat_load, efxrepeat_init, efxrepeat_exec, efxrepeat_end, LEAVES_ANY,
+         {{needs(SHAPE_PARAMS, 3, SHAPE_ANY, "3 float(s) needed"), needs(SHAPE_STRINGS, 1, SHAPE_ANY, "1 string(s) needed")}}},
     };
     return {types, 2};
 }

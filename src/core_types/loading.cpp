@@ -6,7 +6,7 @@
 //   frame corners; 16: frame line width as a fraction of gl_width.
 #include <GL/glew.h>
 
-#include "core/types.h"
+#include "core_types/types.h"
 #include "gfx/gfx.h"
 
 namespace {
@@ -45,8 +45,6 @@ float loading_progress(int done, int preload_total, int section_total) {
 
 void loading_load() {
     Section* s = current_section;
-    if (s->param_count != LOADING_PARAMS) section_error("17 params needed");
-    if (s->string_count != LOADING_STRINGS) section_error("2 strings needed");
     LoadingState* state = new LoadingState();
     s->type_state.reset(state);
     for (int i = 0; i < LOADING_STRINGS; i++) {

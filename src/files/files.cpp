@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/files.h"
+#include "files/files.h"
 #include "core/log.h"
 
 // ===========================================================================

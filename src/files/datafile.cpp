@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/files.h"
+#include "files/files.h"
 
 namespace {
 zzip_strings_t archive_endings[] = {"", ".dat", ".DAT", ".zip", ".ZIP", nullptr};

@@ -1,6 +1,6 @@
 // The folder watcher: inotify on every folder of the tree, a poll loop that
 // wakes for events, for the batch's deadline and for stop().
-#include "core/watcher.h"
+#include "engine/watcher.h"
 
 #include <dirent.h>
 #include <fcntl.h>

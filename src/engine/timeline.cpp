@@ -3,7 +3,7 @@
 #include <GL/glew.h>
 #include <SDL2/SDL.h>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "gfx/gfx.h"
 #include "scene3d/camera.h"
 #include "scene3d/particles.h"

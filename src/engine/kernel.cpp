@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/core.h"
+#include "engine/commands.h"
+#include "engine/core.h"
 #include "gfx/gfx.h"
 #include "remote/remote.h"
 #include "sound/sound.h"

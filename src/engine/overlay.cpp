@@ -1,10 +1,10 @@
 // The debug overlays, drawn after the frame is finished and before it is
 // presented.
-#include "core/overlay.h"
+#include "engine/overlay.h"
 
 #include <cstdio>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "gfx/gfx.h"
 #include "sound/sound.h"
 
