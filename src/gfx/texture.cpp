@@ -159,10 +159,13 @@ int tex_load(const char* path, int share) {
     SDL_Surface* surface = nullptr;
     PictureStatus status = PICTURE_FAILED;
     std::string bytes;
-    if (data_file_read(path, bytes)) {
+    const DataFileStatus read = data_file_load(path, bytes, PICTURE_FILE_MAX);
+    if (read == DATA_FILE_OK) {
         surface = picture_decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), ext, &status);
-    } else {
+    } else if (read == DATA_FILE_MISSING) {
         SDL_SetError("Couldn't open %s", path);
+    } else {
+        SDL_SetError("%s", data_file_status_text(read, PICTURE_FILE_MAX).c_str());
     }
     bytes = std::string();
     if (status == PICTURE_PALETTED) {

@@ -31,7 +31,12 @@ Scene* scene_load(const char* name, int shared) {
     if (cached)
         if (Scene* hit = store().cache.find(name)) return hit;
     std::string bytes;
-    if (!data_file_read(name, bytes)) return nullptr;
+    const DataFileStatus read = data_file_load(name, bytes, SCENE_FILE_MAX);
+    if (read == DATA_FILE_NOT_REGULAR || read == DATA_FILE_TOO_LARGE) {
+        log_error("Scene '%s': %s", name, data_file_status_text(read, SCENE_FILE_MAX).c_str());
+        return nullptr;
+    }
+    if (read != DATA_FILE_OK) return nullptr;
     std::unique_ptr<Scene> scene = scene_from_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     if (!scene) return nullptr;
     Scene* result = scene.get();

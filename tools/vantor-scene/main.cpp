@@ -1,6 +1,8 @@
 // vantor-scene: reads a 3DS or LWO2 scene as the engine does (reader, then
 // normals, tangents and the transparent split) and prints what it holds, as a
 // readable summary or as one JSON object.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/files.h"
 #include "scene3d/scene.h"
 
 namespace {
@@ -158,6 +161,17 @@ int main(int argc, char** argv) {
     if (!file) {
         std::fputs(USAGE, stderr);
         return 2;
+    }
+    // The engine's own refusals: what is no regular file (a FIFO, a device)
+    // could block or never end, and a scene has a size ceiling.
+    struct stat st;
+    if (stat(file, &st) == 0 && (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > SCENE_FILE_MAX)) {
+        if (S_ISREG(st.st_mode)) {
+            std::fprintf(stderr, "cannot read scene '%s': larger than the %zu MiB allowed\n", file, SCENE_FILE_MAX >> 20);
+        } else {
+            std::fprintf(stderr, "cannot read scene '%s': not a regular file\n", file);
+        }
+        return 1;
     }
     std::ifstream in(file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
