@@ -21,6 +21,9 @@ double record_anchor = 0.0;
 long long record_frames = 0;
 float record_last = 0.0f;  // the demo time this clock wrote last
 bool record_anchored = false;
+// Frames written since the timeline was reset: the recorded files' numbers.
+// frame_count also counts the frames drawn while paused, which are not.
+unsigned record_index = 0;
 }  // namespace
 
 double record_frame_time(double anchor, long long frame, double fps) { return anchor + frame / fps; }
@@ -36,6 +39,7 @@ void timeline_reset() {
     fps_seconds = 0;
     fps_frames = 0;
     record_anchored = false;
+    record_index = 0;
     quit_requested = false;
     rand_mwc_seed(0, 0);
 }
@@ -149,7 +153,7 @@ void frame_render() {
     // While paused the clock stands still and every frame is the last one
     // again: recording skips them (nothing is lost, the fixed-step clock
     // has not moved), so a demo left paused cannot fill the disk.
-    if (cfg.record && play_state != PLAY_PAUSED) record_frame();
+    if (cfg.record && play_state != PLAY_PAUSED) record_frame(record_index++);
     if (cfg.fps || cfg.timing) overlay_draw();
     if (cfg.watch) watch_overlay_draw();
     frame_present();

@@ -56,8 +56,8 @@ void screenshot_capture_pending() {
     capture.screenshot.clear();
 }
 
-void record_frame() {
+void record_frame(unsigned index) {
     char name[32];
-    std::snprintf(name, sizeof name, "video/%08u.tga", frame_count);
+    std::snprintf(name, sizeof name, "video/%08u.tga", index);
     capture_window(name, GL_BACK);
 }

@@ -213,9 +213,11 @@ void frame_present();
 // the next frame_present writes the finished frame under it, before its swap.
 // Nothing when all hundred names exist.
 void take_screenshot();
-// Saves the window as "video/%08d.tga" numbered by frame_count; silently skips
-// when the folder is missing. The frame loop calls it after frame_end.
-void record_frame();
+// Saves the window as "video/%08d.tga" numbered by `index`, the frames
+// recorded before it (so that the names have no gaps, whatever was not
+// recorded); silently skips when the folder is missing. The frame loop calls
+// it after frame_end.
+void record_frame(unsigned index);
 
 // ===========================================================================
 // Keys
