@@ -2,6 +2,9 @@
 // sections. Pure: the text comes from the caller (core/files.h reads files).
 #include <strings.h>
 
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,7 +110,20 @@ struct ParseContext {
     const char* file;
     int line_number;
     Section* section;
+    const char* request = nullptr;  // text from a request, not a file: its name
 };
+
+// A line in error, named by file and line, or by request and line.
+void parse_error(const ParseContext& ctx, const char* message, const char* hint = nullptr) {
+    if (ctx.request) {
+        log_error("%s (request '%s', line %d)%s%s", message, ctx.request, ctx.line_number, hint ? "\n" : "",
+                  hint ? hint : "");
+    } else if (hint) {
+        script_error_hint(message, ctx.file, ctx.line_number, hint);
+    } else {
+        script_error(message, ctx.file, ctx.line_number);
+    }
+}
 
 void parse_header(ParseContext& ctx, const char* line) {
     char word[SCRIPT_LINE_MAX + 1] = "";
@@ -130,7 +146,7 @@ void parse_header(ParseContext& ctx, const char* line) {
         } else {
             snprintf(hint, sizeof hint, "  '%s' is not one of the %d section types", line, SECTION_TYPE_COUNT);
         }
-        script_error_hint("Unknown section type", ctx.file, ctx.line_number, hint);
+        parse_error(ctx, "Unknown section type", hint);
     }
 }
 
@@ -155,11 +171,24 @@ LineKind classify(const std::string& key) {
     }
 }
 
+// A layer as "%i" reads it (decimal, 0x hexadecimal, 0 octal, text after
+// the number ignored), refusing a number an int cannot hold.
+bool parse_layer(const char* text, int& layer) {
+    const char* p = text;
+    while (isspace(static_cast<unsigned char>(*p))) p++;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = strtoll(p, &end, 0);
+    if (end == p || errno == ERANGE || value < INT_MIN || value > INT_MAX) return false;
+    layer = static_cast<int>(value);
+    return true;
+}
+
 void parse_section_line(ParseContext& ctx, const char* line, const std::string& key,
                         const std::string& value) {
     Section* s = ctx.section;
     const char* v = value.c_str();
-    auto error = [&](const char* message) { script_error(message, ctx.file, ctx.line_number); };
+    auto error = [&](const char* message) { parse_error(ctx, message); };
 
     switch (classify(key)) {
     case K_ID: {
@@ -187,7 +216,7 @@ void parse_section_line(ParseContext& ctx, const char* line, const std::string& 
         }
         break;
     case K_LAYER:
-        if (sscanf(v, "%i", &s->layer) != 1) {
+        if (!parse_layer(v, s->layer)) {
             error("Invalid layer");
         } else {
             log_trace("section layer: %i", s->layer);
@@ -285,11 +314,12 @@ void parse_section_line(ParseContext& ctx, const char* line, const std::string& 
 
 }  // namespace
 
-void script_parse(const char* text, size_t length, const char* file_name) {
+namespace {
+
+void parse_text(const char* text, size_t length, ParseContext& ctx) {
     // Text past an embedded NUL byte is not script text.
     length = strnlen(text, length);
     ScriptCursor cur{text, 0, length};
-    ParseContext ctx{file_name ? file_name : "", 1, nullptr};
     char line[SCRIPT_LINE_MAX + 1];
     std::string key, value;
     while (script_read_line(cur, line)) {
@@ -304,7 +334,7 @@ void script_parse(const char* text, size_t length, const char* file_name) {
                 if (config_set(key.c_str(), value.c_str())) {
                     log_trace("done.\n");
                 } else {
-                    script_error("Unknown variable", ctx.file, ctx.line_number);
+                    parse_error(ctx, "Unknown variable");
                 }
             } else {
                 parse_section_line(ctx, line, key, value);
@@ -314,3 +344,14 @@ void script_parse(const char* text, size_t length, const char* file_name) {
     }
 }
 
+}  // namespace
+
+void script_parse(const char* text, size_t length, const char* file_name) {
+    ParseContext ctx{file_name ? file_name : "", 1, nullptr};
+    parse_text(text, length, ctx);
+}
+
+void script_parse_request(const char* text, size_t length, const char* request) {
+    ParseContext ctx{"", 1, nullptr, request ? request : ""};
+    parse_text(text, length, ctx);
+}

@@ -33,4 +33,8 @@ int script_parse_floats(const char* text, float* out, int max);
 // Parses one script text; sections go to the front of section_list. Returns the
 // sections created, most recent first (they are also in section_list).
 void script_parse(const char* text, size_t length, const char* file_name);
+// Script text that came in a request rather than from a file (the editor's
+// "section new"): its errors name the request, as "Invalid layer (request
+// 'section new', line 2)", and its sections have no script file.
+void script_parse_request(const char* text, size_t length, const char* request);
 

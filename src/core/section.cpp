@@ -39,41 +39,58 @@ int section_type_find(const char* name) {
 
 namespace {
 
-// Edits (insert, delete, replace, swap of neighbours) from a to b, ignoring case.
-int edit_distance(const std::string& a, const std::string& b) {
-    const size_t n = a.size(), m = b.size();
-    std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
-    for (size_t i = 0; i <= n; i++) d[i][0] = static_cast<int>(i);
-    for (size_t j = 0; j <= m; j++) d[0][j] = static_cast<int>(j);
+// Longest name compared; a longer one is cut to it (no type name comes near).
+constexpr size_t CLOSEST_NAME_MAX = 64;
+
+// Edits (insert, delete, replace, swap of neighbours) from a to b, ignoring
+// case, or any number above `bound` once the distance must exceed it: every
+// entry comes from the two rows above it or from its left neighbour, never
+// smaller, so two rows above the bound leave no way back under it.
+int edit_distance(const char* a, size_t n, const char* b, size_t m, int bound) {
+    if (static_cast<int>(n > m ? n - m : m - n) > bound) return bound + 1;
+    int rows[3][CLOSEST_NAME_MAX + 1];
+    int *before = rows[0], *prev = rows[1], *cur = rows[2];
+    for (size_t j = 0; j <= m; j++) prev[j] = static_cast<int>(j);
     auto low = [](char c) { return static_cast<char>(tolower(static_cast<unsigned char>(c))); };
+    int prev_min = 0;
     for (size_t i = 1; i <= n; i++) {
+        cur[0] = static_cast<int>(i);
+        int row_min = cur[0];
         for (size_t j = 1; j <= m; j++) {
             const int cost = low(a[i - 1]) == low(b[j - 1]) ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            int d = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + cost});
             if (i > 1 && j > 1 && low(a[i - 1]) == low(b[j - 2]) && low(a[i - 2]) == low(b[j - 1]))
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+                d = std::min(d, before[j - 2] + 1);
+            cur[j] = d;
+            row_min = std::min(row_min, d);
         }
+        if (row_min > bound && prev_min > bound) return bound + 1;
+        prev_min = row_min;
+        int* spare = before;
+        before = prev;
+        prev = cur;
+        cur = spare;
     }
-    return d[n][m];
+    return prev[m];
 }
 
 }  // namespace
 
 const char* section_type_closest(const char* name) {
     if (!name) return nullptr;
-    // Longer names than any type cannot be close; they are not worth the table.
-    const std::string given(name, strnlen(name, 64));
+    const size_t n = strnlen(name, CLOSEST_NAME_MAX);
+    const int allowed = std::max(2, static_cast<int>(n) / 3);
     const char* best = nullptr;
-    int best_distance = 0;
+    int best_distance = allowed + 1;
     for (const char* known : SECTION_TYPE_NAMES) {
-        const int d = edit_distance(given, known);
-        if (!best || d < best_distance) {
+        // Only a strictly closer name can take the place of the best so far.
+        const int d = edit_distance(name, n, known, strlen(known), best_distance - 1);
+        if (d < best_distance) {
             best = known;
             best_distance = d;
         }
     }
-    const int allowed = std::max(2, static_cast<int>(given.size()) / 3);
-    return best_distance <= allowed ? best : nullptr;
+    return best;
 }
 
 const char* section_type_name(const Section* s) {

@@ -33,9 +33,9 @@ void demo_set_end(float seconds) {
     }
 }
 
-int section_new(const std::string& text) {
+int section_new(const std::string& text, const char* request) {
     Section* before = section_list;
-    script_parse(text.data(), text.size(), "");
+    script_parse_request(text.data(), text.size(), request);
     std::vector<Section*> created;
     for (Section* s = section_list; s && s != before; s = s->next) created.push_back(s);
     if (created.empty()) return 0;
@@ -57,7 +57,7 @@ bool section_delete(const std::string& id) {
 
 void section_update(const std::string& id, const std::string& text) {
     section_delete(id);
-    section_new(text);
+    section_new(text, "section update");
 }
 
 void section_toggle(const std::vector<std::string>& ids) {

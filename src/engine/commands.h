@@ -29,7 +29,8 @@ void demo_set_end(float seconds);
 // files, its type's preload hook and its load hook; then rebuilds the
 // timeline. Text that creates no section calls no hook. Returns the number
 // of sections created.
-int section_new(const std::string& text);
+// Errors in the text name `request` and the line.
+int section_new(const std::string& text, const char* request = "section new");
 // Unlinks the section from section_list, rebuilds the timeline (which calls
 // its end hook when it was running) and frees it. False when no section has
 // the id.

@@ -10,6 +10,7 @@
 #include <GL/glew.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -168,13 +169,13 @@ void config_keep_restart_keys(Config& before, const std::string& path) {
 bool read_script(const std::string& path, std::string& text) {
     struct stat st;
     if (stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return false;
+        if (!S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_size) > SCRIPT_FILE_MAX) return false;
         std::ifstream in(path, std::ios::binary);
         if (!in) return false;
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         return true;
     }
-    return data_file_read(path.c_str(), text);  // a script inside an archive
+    return data_file_read(path.c_str(), text, SCRIPT_FILE_MAX);  // a script inside an archive
 }
 
 std::vector<Section*> sections_of_script(const std::string& key) {
@@ -185,7 +186,10 @@ std::vector<Section*> sections_of_script(const std::string& key) {
     return out;
 }
 
-void reload_script(const std::string& path) {
+// Reads the script again and re-creates its sections; false when it was not
+// applied (reported). A script that appeared where another one went
+// (`renamed_from`, or empty) says so in its line.
+bool reload_script(const std::string& path, const std::string& renamed_from = std::string()) {
     const std::string key = watch_path_key(path);
     const std::vector<Section*> old = sections_of_script(key);
     std::string text;
@@ -193,15 +197,15 @@ void reload_script(const std::string& path) {
         // A file an editor wrote and renamed away, or a script that never
         // declared anything: nothing to keep or report.
         if (!old.empty()) failed(path, "cannot read '" + path + "'");
-        return;
+        return false;
     }
     if (text.empty()) {
         failed(path, "'" + path + "' is empty");
-        return;
+        return false;
     }
     if (text.find('\0') != std::string::npos) {
         failed(path, "'" + path + "' holds binary bytes, not script text");
-        return;
+        return false;
     }
 
     Config before = cfg;
@@ -217,7 +221,7 @@ void reload_script(const std::string& path) {
         destroy_all(created);
         cfg = before;
         failed(path, errors.front());
-        return;
+        return false;
     }
     // The new sections take the place of the old ones in section_list, so
     // sections that start together keep their order.
@@ -231,7 +235,77 @@ void reload_script(const std::string& path) {
     replace(old);
     clear_error(key);
     reload.reloads++;
-    log_report("Reload: '%s': %d sections", path.c_str(), static_cast<int>(created.size()));
+    if (renamed_from.empty()) {
+        log_report("Reload: '%s': %d sections", path.c_str(), static_cast<int>(created.size()));
+    } else {
+        log_report("Reload: '%s' renamed to '%s': %d sections", renamed_from.c_str(), path.c_str(),
+                   static_cast<int>(created.size()));
+    }
+    return true;
+}
+
+// A script that is no longer there: not as a file, nor inside an archive.
+bool script_exists(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+    return data_file_exists(path.c_str());
+}
+
+// The sections of a script that went away, and what became of them.
+struct GoneScript {
+    std::string path;
+    std::vector<Section*> sections;  // most recent first
+    bool paired = false;             // reported as renamed
+};
+
+// Scripts that the saved `paths` took away: a script itself when it is gone
+// (deleted, renamed), or every script below a folder that was moved or
+// deleted. Scripts still there are not gone.
+std::vector<GoneScript> collect_gone(const std::vector<std::string>& paths) {
+    std::vector<std::string> keys;
+    for (const std::string& path : paths) {
+        const std::string key = watch_path_key(path);
+        if (!key.empty()) keys.push_back(key);
+    }
+    auto takes = [&keys](const std::string& k) {
+        for (const std::string& key : keys) {
+            if (k == key || (k.size() > key.size() && k.compare(0, key.size(), key) == 0 && k[key.size()] == '/'))
+                return true;
+        }
+        return false;
+    };
+    std::vector<GoneScript> gone;
+    std::set<std::string> present;  // scripts found still there
+    for (Section* s = section_list; s; s = s->next) {
+        if (s->script_file.empty()) continue;  // sent over the network
+        const std::string k = watch_path_key(s->script_file);
+        if (present.count(k) || !takes(k)) continue;
+        auto known = std::find_if(gone.begin(), gone.end(),
+                                  [&k](const GoneScript& g) { return watch_path_key(g.path) == k; });
+        if (known == gone.end()) {
+            if (script_exists(s->script_file)) {
+                present.insert(k);
+                continue;
+            }
+            gone.push_back(GoneScript{s->script_file, {}, false});
+            known = gone.end() - 1;
+        }
+        known->sections.push_back(s);
+    }
+    return gone;
+}
+
+// The gone script a new script most likely was before a rename: one of the
+// same name (a folder renamed), else the first one left.
+GoneScript* rename_source(std::vector<GoneScript>& gone, const std::string& path) {
+    auto name = [](const std::string& p) { return p.substr(p.find_last_of('/') + 1); };
+    GoneScript* first = nullptr;
+    for (GoneScript& g : gone) {
+        if (g.paired) continue;
+        if (name(g.path) == name(path)) return &g;
+        if (!first) first = &g;
+    }
+    return first;
 }
 
 void reload_sections(const std::string& path, const std::vector<Section*>& old) {
@@ -256,10 +330,25 @@ void reload_sections(const std::string& path, const std::vector<Section*>& old) 
 }  // namespace
 
 void watch_reload(const std::vector<std::string>& paths) {
+    // Scripts that went away take their sections with them, first, so that
+    // the same script appearing elsewhere in this batch (a rename, a folder
+    // moved) brings its sections once.
+    std::vector<GoneScript> gone = collect_gone(paths);
+    for (const GoneScript& g : gone) {
+        replace(g.sections);
+        clear_error(watch_path_key(g.path));
+    }
     for (const std::string& path : paths) {
         const WatchPlan plan = watch_plan(path, section_list);
-        for (const std::string& script : plan.scripts) reload_script(script);
+        for (const std::string& script : plan.scripts) {
+            if (!script_exists(script)) continue;  // gone, or never read
+            GoneScript* from = sections_of_script(watch_path_key(script)).empty() ? rename_source(gone, script) : nullptr;
+            if (reload_script(script, from ? from->path : std::string()) && from) from->paired = true;
+        }
         if (!plan.sections.empty()) reload_sections(path, plan.sections);
+    }
+    for (const GoneScript& g : gone) {
+        if (!g.paired) log_report("Reload: '%s' is gone: %d sections removed", g.path.c_str(), static_cast<int>(g.sections.size()));
     }
 }
 

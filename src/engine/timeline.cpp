@@ -21,6 +21,9 @@ double record_anchor = 0.0;
 long long record_frames = 0;
 float record_last = 0.0f;  // the demo time this clock wrote last
 bool record_anchored = false;
+// Frames written since the timeline was reset: the recorded files' numbers.
+// frame_count also counts the frames drawn while paused, which are not.
+unsigned record_index = 0;
 }  // namespace
 
 double record_frame_time(double anchor, long long frame, double fps, int subframes, double shutter) {
@@ -52,6 +55,7 @@ void timeline_reset() {
     fps_seconds = 0;
     fps_frames = 0;
     record_anchored = false;
+    record_index = 0;
     quit_requested = false;
     rand_mwc_seed(0, 0);
 }
@@ -176,7 +180,7 @@ void frame_render() {
     // While paused the clock stands still and every frame is the last one
     // again: recording skips them (nothing is lost, the fixed-step clock
     // has not moved), so a demo left paused cannot fill the disk.
-    if (cfg.record && play_state != PLAY_PAUSED) record_frame(record_subframe(), subframes_per_frame());
+    if (cfg.record && play_state != PLAY_PAUSED) record_frame(record_index++, record_subframe(), subframes_per_frame());
     if (cfg.fps || cfg.timing) overlay_draw();
     if (cfg.watch) watch_overlay_draw();
     frame_present();

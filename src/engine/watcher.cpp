@@ -27,6 +27,30 @@ long long now_ms() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The entries of `folder` (links not followed): its regular files and its
+// folders, as paths "folder/name".
+void folder_entries(const std::string& folder, std::vector<std::string>* files, std::vector<std::string>& folders) {
+    DIR* d = opendir(folder.c_str());
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+        const std::string child = folder + "/" + e->d_name;
+        struct stat st;
+        if (lstat(child.c_str(), &st) != 0) continue;
+        if (files && S_ISREG(st.st_mode)) files->push_back(child);
+        if (S_ISDIR(st.st_mode)) folders.push_back(child);
+    }
+    closedir(d);
+}
+
+// The regular files below `folder`, at any depth.
+void files_below(const std::string& folder, int depth, std::vector<std::string>& out) {
+    if (depth > TREE_DEPTH_MAX) return;
+    std::vector<std::string> folders;
+    folder_entries(folder, &out, folders);
+    for (const std::string& f : folders) files_below(f, depth + 1, out);
+}
+
 }  // namespace
 
 FolderWatcher::~FolderWatcher() { stop(); }
@@ -46,16 +70,8 @@ void FolderWatcher::watch_tree(const std::string& folder, int depth) {
         }
         if (!known) folders_.emplace_back(wd, folder);
     }
-    DIR* d = opendir(folder.c_str());
-    if (!d) return;
     std::vector<std::string> children;
-    while (dirent* e = readdir(d)) {
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-        const std::string child = folder + "/" + e->d_name;
-        struct stat st;
-        if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) children.push_back(child);
-    }
-    closedir(d);
+    folder_entries(folder, nullptr, children);
     for (const std::string& child : children) watch_tree(child, depth + 1);
 }
 
@@ -148,18 +164,16 @@ void FolderWatcher::run() {
                     const std::string path = folder + "/" + e->name;
                     if (e->mask & IN_ISDIR) {
                         // A folder made or moved in: watched from now on. The
-                        // files it brings are saved files too.
+                        // files it brings, at any depth, are saved files too.
                         if (e->mask & (IN_CREATE | IN_MOVED_TO)) {
                             watch_tree(path, 1);
                             std::vector<std::string> files;
-                            if (DIR* d = opendir(path.c_str())) {
-                                while (dirent* f = readdir(d)) {
-                                    if (f->d_type == DT_REG) files.push_back(path + "/" + f->d_name);
-                                }
-                                closedir(d);
-                            }
+                            files_below(path, 1, files);
                             for (const std::string& f : files) batch.add(f, now_ms());
                         }
+                        // A folder moved away or deleted: the scripts that were
+                        // in it are gone.
+                        if (e->mask & (IN_MOVED_FROM | IN_DELETE)) batch.add(path, now_ms());
                         continue;
                     }
                     // A file created is announced by its first write or close.

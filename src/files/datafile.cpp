@@ -8,6 +8,7 @@
 #include <zzip/zzip.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "files/files.h"
@@ -95,11 +96,21 @@ std::string data_path_nocase(const char* path) {
 }
 }  // namespace
 
+namespace {
+// A name of the file system that is no regular file (following links): never
+// opened, since a FIFO blocks the opening and a device may never end.
+bool file_is_special(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0 && !S_ISREG(st.st_mode);
+}
+}  // namespace
+
 ZZIP_FILE* data_file_open(const char* path) {
+    if (file_is_special(path)) return nullptr;
     ZZIP_FILE* f = zzip_open_ext_io(path, O_RDONLY, 0, archive_endings, nullptr);
     if (f) return f;
     std::string real = data_path_nocase(path);
-    if (real.empty() || real == path) return nullptr;
+    if (real.empty() || real == path || file_is_special(real.c_str())) return nullptr;
     return zzip_open_ext_io(real.c_str(), O_RDONLY, 0, archive_endings, nullptr);
 }
 
@@ -107,11 +118,14 @@ ZZIP_DIR* data_dir_open(const char* path) {
     return zzip_opendir_ext_io(path, 0, archive_endings, nullptr);
 }
 
-bool data_file_read(const char* path, std::string& out, size_t limit, bool* too_large) {
+DataFileStatus data_file_load(const char* path, std::string& out, size_t limit) {
     out.clear();
-    if (too_large) *too_large = false;
+    if (file_is_special(path)) return DATA_FILE_NOT_REGULAR;
     ZZIP_FILE* f = data_file_open(path);
-    if (!f) return false;
+    if (!f) {
+        const std::string real = data_path_nocase(path);
+        return !real.empty() && file_is_special(real.c_str()) ? DATA_FILE_NOT_REGULAR : DATA_FILE_MISSING;
+    }
     // The whole file in one read when its size is known (plain file or archive
     // member alike); a size that turns out wrong only costs more reads.
     ZZIP_STAT st;
@@ -119,8 +133,7 @@ bool data_file_read(const char* path, std::string& out, size_t limit, bool* too_
     if (zzip_fstat(f, &st) == 0 && st.st_size > 0) {
         if (static_cast<size_t>(st.st_size) > limit) {
             zzip_close(f);
-            if (too_large) *too_large = true;
-            return false;
+            return DATA_FILE_TOO_LARGE;
         }
         want = static_cast<size_t>(st.st_size) + 1;
     }
@@ -138,10 +151,34 @@ bool data_file_read(const char* path, std::string& out, size_t limit, bool* too_
     zzip_close(f);
     if (out.size() > limit) {
         out.clear();
-        if (too_large) *too_large = true;
-        return false;
+        return DATA_FILE_TOO_LARGE;
     }
-    return n == 0;
+    return n == 0 ? DATA_FILE_OK : DATA_FILE_FAILED;
+}
+
+std::string data_file_status_text(DataFileStatus status, size_t limit) {
+    switch (status) {
+        case DATA_FILE_OK: return "read";
+        case DATA_FILE_MISSING: return "not found";
+        case DATA_FILE_NOT_REGULAR: return "not a regular file";
+        case DATA_FILE_TOO_LARGE: {
+            char text[80];
+            if (limit >= (size_t{1} << 20) && limit % (size_t{1} << 20) == 0) {
+                snprintf(text, sizeof text, "larger than the %zu MiB allowed", limit >> 20);
+            } else {
+                snprintf(text, sizeof text, "larger than the %zu bytes allowed", limit);
+            }
+            return text;
+        }
+        case DATA_FILE_FAILED: break;
+    }
+    return "cannot be read";
+}
+
+bool data_file_read(const char* path, std::string& out, size_t limit, bool* too_large) {
+    const DataFileStatus status = data_file_load(path, out, limit);
+    if (too_large) *too_large = status == DATA_FILE_TOO_LARGE;
+    return status == DATA_FILE_OK;
 }
 
 bool data_file_exists(const char* path) {

@@ -14,12 +14,21 @@
 namespace {
 
 // Opens a plain file and measures it; logs and gives null when it cannot be
-// opened or is no regular file (a folder opens, and seeking to its end tells
-// a size near LONG_MAX on some file systems).
+// opened, is no regular file (a folder opens, and seeking to its end tells a
+// size near LONG_MAX on some file systems; a FIFO would block the opening and
+// a device never end) or is larger than a script may be.
 FILE* open_measured(const char* path, long& size) {
-    FILE* f = fopen(path, "rb");
     size = -1;
     struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+        log_error("loadFile: File error: '%s'", path);
+        return nullptr;
+    }
+    if (static_cast<unsigned long long>(st.st_size) > SCRIPT_FILE_MAX) {
+        log_error("loadFile: '%s' is %s", path, data_file_status_text(DATA_FILE_TOO_LARGE, SCRIPT_FILE_MAX).c_str());
+        return nullptr;
+    }
+    FILE* f = fopen(path, "rb");
     if (f && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) size = static_cast<long>(st.st_size);
     if (!f || size < 0) {
         if (f) fclose(f);

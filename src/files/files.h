@@ -9,14 +9,38 @@
 #include <string>
 #include <vector>
 
-// Whole plain file, zero-terminated; null on failure (logged). `size` receives
-// the byte count when given.
+// Whole plain file of at most SCRIPT_FILE_MAX bytes, zero-terminated; null on
+// failure (logged). `size` receives the byte count when given.
 char* loadFile(const char* path, long* size = nullptr);
 long file_size(const char* path);
+
+// Size ceilings of the data files, far above what a production uses: a larger
+// file is refused, from its size, before it is read (bytes).
+constexpr size_t PICTURE_FILE_MAX = size_t{256} << 20;
+constexpr size_t SCENE_FILE_MAX = size_t{512} << 20;
+constexpr size_t SPLINE_FILE_MAX = size_t{16} << 20;
+constexpr size_t LAYERS_FILE_MAX = size_t{16} << 20;
+constexpr size_t MUSIC_FILE_MAX = size_t{1} << 30;
+constexpr size_t SCRIPT_FILE_MAX = size_t{16} << 20;
+
+// What became of a data file read.
+enum DataFileStatus {
+    DATA_FILE_OK,
+    DATA_FILE_MISSING,      // cannot be opened
+    DATA_FILE_NOT_REGULAR,  // a device, FIFO, socket or folder: never opened
+    DATA_FILE_TOO_LARGE,    // more than the limit: not read
+    DATA_FILE_FAILED,       // a read failed
+};
 // Whole data file through zziplib (plain folder or archive), in one read when
-// its size is known. Returns false when it cannot be opened or read, or when
-// it holds more than `limit` bytes (then `too_large` is set when given and the
-// contents are not read); nothing is logged.
+// its size is known. Only regular files and archive members are read: what
+// else bears the name (/dev/zero, a FIFO) could never end or block the
+// opening. A file of more than `limit` bytes is refused. Nothing is logged.
+DataFileStatus data_file_load(const char* path, std::string& out, size_t limit);
+// The reason for a status other than DATA_FILE_OK, to follow the file's name
+// in a message ("not a regular file"); `limit` as given to data_file_load.
+std::string data_file_status_text(DataFileStatus status, size_t limit);
+// data_file_load as a yes or no: `too_large` is set when given and the file
+// holds more than `limit` bytes.
 bool data_file_read(const char* path, std::string& out, size_t limit = static_cast<size_t>(-1),
                     bool* too_large = nullptr);
 bool data_file_exists(const char* path);

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "files/files.h"
 #include "core/log.h"
@@ -17,7 +19,7 @@ void script_load_file(const char* path) {
     struct stat st;
     if (stat(path, &st) != 0) {
         std::string text;
-        if (data_file_read(path, text)) {
+        if (data_file_read(path, text, SCRIPT_FILE_MAX)) {
             script_parse(text.c_str(), text.size(), path);
             return;
         }
@@ -31,10 +33,24 @@ void script_load_file(const char* path) {
 
 namespace {
 
-constexpr int DISCOVER_DEPTH_MAX = 64;  // guards against folder loops
+constexpr int DISCOVER_DEPTH_MAX = 64;  // guards against paths that never end
 
-void discover(const char* path, int depth, void (*visit)(const char* path, void* user), void* user) {
+// Folders already walked, by device and inode: a link to a folder above or
+// beside it (`ln -s . self`) would otherwise read its scripts again and again.
+using FolderSet = std::set<std::pair<dev_t, ino_t>>;
+
+void discover(const char* path, int depth, FolderSet& walked, void (*visit)(const char* path, void* user),
+              void* user) {
     if (depth > DISCOVER_DEPTH_MAX) return;
+    struct stat st;
+    if (stat(path, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            if (!walked.insert({st.st_dev, st.st_ino}).second) return;
+        } else if (!S_ISREG(st.st_mode)) {
+            // Opening a FIFO to look for an archive would wait for a writer.
+            return;
+        }
+    }
     bool opened = false;
     std::vector<std::string> names = data_dir_list(path, &opened);
     if (!opened) return;
@@ -47,7 +63,7 @@ void discover(const char* path, int depth, void (*visit)(const char* path, void*
             log_warning("Path too long, not searched: '%s'", child.c_str());
             continue;
         }
-        discover(child.c_str(), depth + 1, visit, user);
+        discover(child.c_str(), depth + 1, walked, visit, user);
         if (name.find(".dsq") != std::string::npos) visit(child.c_str(), user);
     }
 }
@@ -55,7 +71,8 @@ void discover(const char* path, int depth, void (*visit)(const char* path, void*
 }  // namespace
 
 void script_discover_each(const char* path, void (*visit)(const char* path, void* user), void* user) {
-    discover(path, 0, visit, user);
+    FolderSet walked;
+    discover(path, 0, walked, visit, user);
 }
 
 void script_discover(const char* path) {

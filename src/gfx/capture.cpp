@@ -86,7 +86,7 @@ void record_stream_close(bool report) {
     if (!written && report) log_error("Recording: %s", error.c_str());
 }
 
-void record_frame(int subframe, int subframes) {
+void record_frame(unsigned index, int subframe, int subframes) {
     const int w = cfg.gl_width, h = cfg.gl_height;
     if (w <= 0 || h <= 0) return;
     const size_t bytes = static_cast<size_t>(w) * h * 3;
@@ -115,7 +115,7 @@ void record_frame(int subframe, int subframes) {
         return;
     }
     char name[32];
-    std::snprintf(name, sizeof name, "video/%08u.tga", frame_count / static_cast<unsigned>(mixed ? subframes : 1));
+    std::snprintf(name, sizeof name, "video/%08u.tga", index / static_cast<unsigned>(mixed ? subframes : 1));
     if (!mixed) {
         capture_window(name);
         return;

@@ -210,13 +210,14 @@ void frame_present();
 // the next frame_present writes the finished frame under it, before its swap.
 // Nothing when all hundred names exist.
 void take_screenshot();
-// Saves the window as "video/%08d.tga" numbered by frame_count; silently skips
-// when the folder is missing. The frame loop calls it after frame_end. While
-// a stream is open the frame goes to the stream instead. With `subframes`
-// above 1 the window is sub-frame `subframe` (0 first) of a frame: the
-// sub-frames are summed and only their mean, at the last one, is written
-// (its file numbered by frame_count / subframes).
-void record_frame(int subframe = 0, int subframes = 1);
+// Saves the window as "video/%08d.tga" numbered by `index`, the frames
+// recorded before it (so that the names have no gaps, whatever was not
+// recorded); silently skips when the folder is missing. The frame loop calls
+// it after frame_end. While a stream is open the frame goes to the stream
+// instead. With `subframes` above 1 the window is sub-frame `subframe` (0
+// first) of a frame: the sub-frames are summed and only their mean, at the
+// last one, is written (its file numbered by index / subframes).
+void record_frame(unsigned index, int subframe = 0, int subframes = 1);
 // Recorded frames go to `path` (a file, a named pipe, "/dev/fd/N") as raw
 // pixels (see frame_stream_open) from now on. log_error when it cannot be
 // opened. A write that fails later (the reader has gone, the disk is full)

@@ -165,10 +165,15 @@ int load_picture(const char* path, int share, const std::string* given) {
     std::string bytes;
     if (given) {
         surface = picture_decode(reinterpret_cast<const uint8_t*>(given->data()), given->size(), ext, &status);
-    } else if (data_file_read(path, bytes)) {
-        surface = picture_decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), ext, &status);
     } else {
-        SDL_SetError("Couldn't open %s", path);
+        const DataFileStatus read = data_file_load(path, bytes, PICTURE_FILE_MAX);
+        if (read == DATA_FILE_OK) {
+            surface = picture_decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), ext, &status);
+        } else if (read == DATA_FILE_MISSING) {
+            SDL_SetError("Couldn't open %s", path);
+        } else {
+            SDL_SetError("%s", data_file_status_text(read, PICTURE_FILE_MAX).c_str());
+        }
     }
     bytes = std::string();
     if (status == PICTURE_PALETTED) {

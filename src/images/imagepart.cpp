@@ -16,7 +16,9 @@ struct ImagePartState : TypeState {
     int texture = -1;
     float start_fraction = 0, end_fraction = 0;
     double width = 0;       // source width of the picture, units
-    int wrap_s = GL_CLAMP, wrap_t = GL_CLAMP;
+    // The picture's slot is shared: the wrap mode its upload gave a clamped
+    // picture, so that its edges look the same in every section drawing it.
+    int wrap_s = GL_CLAMP_TO_EDGE, wrap_t = GL_CLAMP_TO_EDGE;
 };
 
 }  // namespace
@@ -46,7 +48,7 @@ void imagepart_load() {
     ImagePartState* st = section_state_make<ImagePartState>();
     st->start_fraction = s.params[0];
     st->end_fraction = s.params[1];
-    st->wrap_s = st->wrap_t = GL_CLAMP;
+    st->wrap_s = st->wrap_t = GL_CLAMP_TO_EDGE;
     if (s.string_count < 1) return;
     const int slot = tex_load(s.strings[0].c_str(), 1);
     if (slot < 0) return;

@@ -39,7 +39,7 @@ struct Listener::Connection {
     State state = Reading;
     std::string in;
     bool too_long = false;
-    Clock::time_point opened, last_byte, overflow_at, send_start;
+    Clock::time_point opened, first_byte, last_byte, overflow_at, send_start;
     std::string out;
     size_t sent = 0;
 };
@@ -253,6 +253,7 @@ void Listener::run() {
                         until(c->opened + Ms(limits_.idle_ms));
                     } else {
                         until(c->last_byte + Ms(limits_.quiet_ms));
+                        until(c->first_byte + Ms(limits_.message_ms));
                         if (c->too_long) until(c->overflow_at + Ms(limits_.idle_ms));
                     }
                     break;
@@ -306,6 +307,7 @@ void Listener::run() {
                 for (int round = 0; round < 16; round++) {
                     const ssize_t n = read(c->fd, buffer, sizeof buffer);
                     if (n > 0) {
+                        if (c->in.empty() && !c->too_long) c->first_byte = now;
                         c->last_byte = now;
                         if (!c->too_long) {
                             c->in.append(buffer, static_cast<size_t>(n));
@@ -365,8 +367,14 @@ void Listener::run() {
             if (c->state == Connection::Reading) {
                 if (c->in.empty() && !c->too_long) {
                     if (now >= c->opened + Ms(limits_.idle_ms)) drop(c.get());  // idle: not a peer close
+                } else if (!c->too_long && now >= c->first_byte + Ms(limits_.message_ms)) {
+                    deliver(event_for(NetEventKind::Error, c.get(),
+                                      "message not whole " + std::to_string(limits_.message_ms) +
+                                          " ms after its first byte"));
+                    drop(c.get());
                 } else if (now >= c->last_byte + Ms(limits_.quiet_ms) ||
-                           (c->too_long && now >= c->overflow_at + Ms(limits_.idle_ms))) {
+                           (c->too_long && now >= c->overflow_at + Ms(limits_.idle_ms)) ||
+                           (c->too_long && now >= c->first_byte + Ms(limits_.message_ms))) {
                     c->state = Connection::Queued;
                     queue.push_back(c->serial);
                 }

@@ -6,7 +6,8 @@
 // the engine one at a time (the next one only after the previous reply came
 // back), sends each reply, and closes the connection. The engine never waits
 // on a socket: a peer that does not read its reply only holds its own
-// connection, until `send_ms` passes.
+// connection, until `send_ms` passes; a peer that sends slowly only until
+// `message_ms` passes.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,8 @@
 struct ListenerLimits {
     size_t message_max = 1u << 20;  // bytes; a longer message is answered without being run
     int quiet_ms = 50;              // a message ends when no byte arrives for this long
+    int message_ms = 2000;          // a message not whole this long after its first byte is dropped
+                                    // with its connection (a trickle cannot hold a slot)
     int idle_ms = 10000;            // a connection that sends nothing is closed after this
     int send_ms = 10000;            // a reply the peer does not take is dropped after this
     int connections_max = 16;       // open at once; more wait in the backlog

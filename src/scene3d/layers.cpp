@@ -29,8 +29,13 @@ void layer_error(void* user, const char* message, int line) {
 
 MaterialLayer* layers_load(const char* file) {
     std::string text;
-    if (!data_file_read(file, text)) {
+    const DataFileStatus read = data_file_load(file, text, LAYERS_FILE_MAX);
+    if (read == DATA_FILE_MISSING) {
         log_error("Error loading '%s'", file);
+        return nullptr;
+    }
+    if (read != DATA_FILE_OK) {
+        log_error("Error loading '%s': %s", file, data_file_status_text(read, LAYERS_FILE_MAX).c_str());
         return nullptr;
     }
     LayerScriptEnv env;

@@ -32,9 +32,17 @@ Scene* scene_load(const char* name, int shared) {
     if (cached)
         if (Scene* hit = store().cache.find(name)) return hit;
     std::string bytes;
-    if (!data_file_read(name, bytes)) return nullptr;
-    // The files a glTF or OBJ scene names come through the data layer too.
-    SceneSource source{name, [](const std::string& file, std::string& out) { return data_file_read(file.c_str(), out); }};
+    const DataFileStatus read = data_file_load(name, bytes, SCENE_FILE_MAX);
+    if (read == DATA_FILE_NOT_REGULAR || read == DATA_FILE_TOO_LARGE) {
+        log_error("Scene '%s': %s", name, data_file_status_text(read, SCENE_FILE_MAX).c_str());
+        return nullptr;
+    }
+    if (read != DATA_FILE_OK) return nullptr;
+    // The files a glTF or OBJ scene names come through the data layer too,
+    // under the same ceiling as the scene.
+    SceneSource source{name, [](const std::string& file, std::string& out) {
+                           return data_file_load(file.c_str(), out, SCENE_FILE_MAX) == DATA_FILE_OK;
+                       }};
     std::string error;
     std::unique_ptr<Scene> scene =
         scene_from_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), source, error);

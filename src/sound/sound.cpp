@@ -37,8 +37,13 @@ void sound_load() {
     SoundState* st = section_state_make<SoundState>();
     if (s->string_count != 1) return;
     const char* file = s->strings[0].c_str();
-    if (!data_file_read(file, st->file_image)) {
-        section_error("file '%s' not found", file);
+    const DataFileStatus read = data_file_load(file, st->file_image, MUSIC_FILE_MAX);
+    if (read != DATA_FILE_OK) {
+        if (read == DATA_FILE_MISSING) {
+            section_error("file '%s' not found", file);
+        } else {
+            section_error("file '%s': %s", file, data_file_status_text(read, MUSIC_FILE_MAX).c_str());
+        }
         return;
     }
     st->stream = snd_stream_open(st->file_image.data(), st->file_image.size());

@@ -10,8 +10,13 @@ Spline* spline_load(const char* path) {
     // One read of the whole file: a line-by-line read costs a system call per
     // character on plain files.
     std::string text;
-    if (!data_file_read(path, text)) {
+    const DataFileStatus read = data_file_load(path, text, SPLINE_FILE_MAX);
+    if (read == DATA_FILE_MISSING) {
         log_error("Error loading '%s'", path);
+        return nullptr;
+    }
+    if (read != DATA_FILE_OK) {
+        log_error("Error loading '%s': %s", path, data_file_status_text(read, SPLINE_FILE_MAX).c_str());
         return nullptr;
     }
     return spline_parse(text.data(), text.size(), path);

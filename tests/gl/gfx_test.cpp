@@ -266,6 +266,41 @@ TEST(Gfx, RecordingWithoutAVideoFolderStillGetsEveryFrame) {
     EXPECT_EQ(r.frames[0], p.path("video/00000000.tga"));
 }
 
+TEST(Gfx, RecordedFramesAreNumberedWithoutGapsAcrossAPause) {
+    // Debug mode pauses at the end; frames drawn while paused are not
+    // recorded, and the frames after the pause follow on from the last one.
+    Production p;
+    p.solid("pic.tga", 8, 8, WHITE);
+    p.loading_section();
+    p.font();
+    p.write("main.dsq", std::string("demo_end 0.5\nrecord 1\nrecord_fps 10\nsound 0\ndebug 1\n") + BACKGROUND);
+    const auto paused_times = [](const std::string& out) {
+        size_t n = 0;
+        for (size_t at = out.find("Vantor: paused at"); at != std::string::npos; at = out.find("Vantor: paused at", at + 1))
+            n++;
+        return n;
+    };
+    harness::RunOptions o;
+    o.while_running = [&](pid_t pid) {
+        const std::string w = harness::wait_for_window(p.window_name());
+        ASSERT_FALSE(w.empty());
+        ASSERT_TRUE(p.wait_for_output("Vantor: paused at", 60));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // frames drawn, none recorded
+        harness::send_key(w, "space");
+        ASSERT_TRUE(p.wait_for_output("Vantor: playing from", 60));
+        ASSERT_TRUE(p.wait_for_output_where([&](const std::string& out) { return paused_times(out) >= 2; }));
+        harness::escape_until_gone(p, pid);
+    };
+    RunResult r = p.run(o);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_GE(r.frames.size(), 7u);  // 0 to 0.5 s, then at least one after the pause
+    for (size_t i = 0; i < r.frames.size(); i++) {
+        char name[32];
+        snprintf(name, sizeof name, "video/%08zu.tga", i);
+        EXPECT_EQ(r.frames[i], p.path(name));
+    }
+}
+
 TEST(Gfx, ScreenshotTakesTheNextFreeName) {
     Production p;
     p.solid("pic.tga", 8, 8, GREEN);

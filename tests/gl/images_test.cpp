@@ -147,6 +147,25 @@ TEST(Images, ImagePartRevealsFromLeftToRightOverTheSection) {
     EXPECT_TRUE(near(late, 600, 240, BLUE));
 }
 
+TEST(Images, APictureKeepsItsEdgesAfterAnImagePartDrewIt) {
+    // A white 4 x 4 picture stretched over the viewport by a background: its
+    // outer half texel stays white, whether or not an imagePart showed the
+    // same picture before (clamping to the border would darken it to grey).
+    for (bool part_first : {false, true}) {
+        SCOPED_TRACE(part_first);
+        Production p;
+        p.solid("pic.tga", 4, 4, WHITE);
+        p.write("fit.spl", "0.5 0.5 1 0 0 0 0 0 0\n");
+        const std::string part =
+            part_first ? "[imagePart]\nstart 0\nend 0.1\nlayer 1\nparam 1 1\nstring pic.tga\nspline fit.spl\n" : "";
+        production(p, part + "[background]\nstart 0.15\nend 10\nlayer 2\nstring pic.tga\n");
+        RunResult r = run_ok(p);
+        Image f = r.frame(r.frames.size() - 1);
+        for (auto xy : {std::pair<int, int>{0, 240}, {639, 240}, {320, 60}, {320, 419}, {0, 60}, {320, 240}})
+            EXPECT_TRUE(near(f, xy.first, xy.second, WHITE, 3)) << xy.first << "," << xy.second;
+    }
+}
+
 TEST(Images, ImageMatrixDrawsBaseThenAccumulatedSteps) {
     // Base: scale 0.05 at x = -0.6. Step: move 8 units of the current frame
     // right, then halve. Copies at x = -0.6, -0.2, 0.0 (clip space) of widths

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <functional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "client.h"
 #include "harness/harness.h"
@@ -341,6 +343,65 @@ TEST(Remote, LongMessagesAndBadInputGetRepliesAndTheEngineGoesOn) {
     EXPECT_EQ(ping_after.state, "2");
     // The reset connection was traced, and ended nothing.
     EXPECT_NE(r.out.find("Trace: Net2: Error: Connection reset by peer("), std::string::npos);
+}
+
+// 20 clients sending a byte every 20 ms would hold the 16 connections for as
+// long as they go on; each is cut 2 s after its first byte, and a ping that
+// waited behind them is answered.
+TEST(Remote, TricklingClientsAreCutAndAPingIsAnswered) {
+    Production p;
+    const int port = free_port();
+    slave_production(p, port);
+    constexpr int TRICKLERS = 20;
+    std::vector<long> cut_ms(TRICKLERS, -1);
+    long ping_ms = -1;
+    RemoteReply ping;
+    RunOptions o;
+    o.while_running = [&](pid_t) {
+        Editor e{port};
+        e.wait_playing();
+        std::vector<std::thread> tricklers;
+        for (int i = 0; i < TRICKLERS; i++) {
+            tricklers.emplace_back([i, port, &cut_ms] {
+                const int fd = socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in a{};
+                a.sin_family = AF_INET;
+                a.sin_port = htons(static_cast<uint16_t>(port));
+                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+                    close(fd);
+                    return;
+                }
+                const auto t0 = Clock::now();
+                char byte;
+                while (Clock::now() < t0 + std::chrono::seconds(30)) {
+                    pollfd in{fd, POLLIN, 0};
+                    if (send(fd, "x", 1, MSG_NOSIGNAL) != 1 || (poll(&in, 1, 20) == 1 && recv(fd, &byte, 1, 0) <= 0)) {
+                        cut_ms[i] = static_cast<long>(
+                            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
+                        break;
+                    }
+                }
+                close(fd);
+            });
+        }
+        pause_ms(300);
+        const auto t0 = Clock::now();
+        ping = e.ask("p", "command::ping");
+        ping_ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
+        for (std::thread& t : tricklers) t.join();
+        connect_and_close("127.0.0.1", port);
+    };
+    RunResult r = p.run(o);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(ping.status, "OK");
+    // Behind 16 tricklers cut after 2 s (generous for a busy machine).
+    EXPECT_LT(ping_ms, 10000);
+    for (int i = 0; i < TRICKLERS; i++) {
+        EXPECT_GE(cut_ms[i], 1500) << i;  // the 4 in the backlog are cut about 2 s after the first 16
+        EXPECT_LT(cut_ms[i], 15000) << i;
+    }
+    EXPECT_NE(r.out.find("Trace: Net2: Error: message not whole 2000 ms after its first byte("), std::string::npos);
 }
 
 TEST(Remote, ListenerThatCannotOpenIsReportedAndTheDemoPlaysOn) {

@@ -152,7 +152,7 @@ TEST(Watch, SavedPictureSplineTypoAndFixShowWhileTheDemoGoesOn) {
         << r.err;
 }
 
-// Deleted, renamed away, emptied, binary: each reported, the old sections play
+// Deleted, emptied, binary: each reported, the old sections play
 // on and the engine never stops; 1,000 saves in a burst are coalesced and the
 // engine still answers the next save.
 TEST(Watch, BadSavesAreReportedAndABurstIsCoalesced) {
@@ -183,8 +183,6 @@ TEST(Watch, BadSavesAreReportedAndABurstIsCoalesced) {
             {"script truncated to 0 bytes", [&] { p.write("main.dsq", ""); }, [&] { p.write("main.dsq", script("left.spl")); }},
             {"script of binary bytes", [&] { p.write("main.dsq", std::string("\x00\x01[x]\xff", 6)); },
              [&] { p.write("main.dsq", script("left.spl")); }},
-            {"script renamed away", [&] { rename(p.path("main.dsq").c_str(), p.path("main.txt").c_str()); },
-             [&] { rename(p.path("main.txt").c_str(), p.path("main.dsq").c_str()); }},
         };
         for (const auto& c : cases) {
             const int before = p.error_count("not applied");
@@ -224,9 +222,65 @@ TEST(Watch, BadSavesAreReportedAndABurstIsCoalesced) {
     EXPECT_GE(burst_reloads, 1);
     EXPECT_LT(burst_reloads, 100) << "a burst is coalesced";
     for (const char* message : {"Reload: './pic.tga' not applied", "Reload: './left.spl' not applied",
-                                "'./main.dsq' is empty", "'./main.dsq' holds binary bytes, not script text",
-                                "cannot read './main.dsq'"}) {
+                                "'./main.dsq' is empty", "'./main.dsq' holds binary bytes, not script text"}) {
         EXPECT_NE(r.err.find(message), std::string::npos) << message << "\n" << r.err;
+    }
+}
+
+// A script renamed, its folder renamed and back, then deleted: each section
+// is drawn once whatever happens (an additive grey of 40 would show 80 when
+// drawn twice), and each change is one line.
+TEST(Watch, RenamedScriptsAndFoldersLeaveEachSectionOnce) {
+    const Rgba GREY{40, 40, 40, 255};
+    Production p;
+    p.loading_section();
+    p.font();
+    p.solid("grey.tga", 8, 8, GREY);
+    p.write("main.dsq", "watch 1\nsound 0\ndemo_end 0\ngl_width 320\ngl_height 240\ngl_panoramic 0\n");
+    p.write("sub/a.dsq", "[image2D]\nstart 0\nend 1000\nlayer 1\nblend ONE ONE\nstring grey.tga\n");
+    const auto grey_is = [](const Image& i, Rgba want) { return i.width > 0 && harness::near(i, 160, 120, want, 8); };
+    RunOptions o;
+    o.while_running = [&](pid_t) {
+        const std::string w = harness::wait_for_window(p.window_name());
+        ASSERT_FALSE(w.empty());
+        ASSERT_TRUE(p.wait_for_error("Watch: "));
+        ASSERT_TRUE(grey_is(grab_until(w, [&](const Image& i) { return grey_is(i, GREY); }), GREY));
+        const struct {
+            const char* what;
+            std::function<int()> change;  // 0 when done
+            const char* line;             // printed once the change is applied
+            Rgba after;
+        } steps[] = {
+            {"folder renamed", [&] { return rename(p.path("sub").c_str(), p.path("sub2").c_str()); },
+             "Reload: './sub/a.dsq' renamed to './sub2/a.dsq': 1 sections", GREY},
+            {"folder renamed back", [&] { return rename(p.path("sub2").c_str(), p.path("sub").c_str()); },
+             "Reload: './sub2/a.dsq' renamed to './sub/a.dsq': 1 sections", GREY},
+            {"script renamed", [&] { return rename(p.path("sub/a.dsq").c_str(), p.path("sub/b.dsq").c_str()); },
+             "Reload: './sub/a.dsq' renamed to './sub/b.dsq': 1 sections", GREY},
+            {"script deleted", [&] { return unlink(p.path("sub/b.dsq").c_str()); },
+             "Reload: './sub/b.dsq' is gone: 1 sections removed", BLACK},
+        };
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.what);
+            ASSERT_EQ(s.change(), 0);
+            ASSERT_TRUE(p.wait_for_error(s.line));
+            // A second copy would show at once (the line comes after the
+            // timeline was rebuilt); a few frames to be sure.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const Image img = grab_until(w, [&](const Image& i) { return grey_is(i, s.after); });
+            EXPECT_TRUE(grey_is(img, s.after)) << img.at(160, 120).r;
+            keep(img, std::string("rename-") + s.what + ".tga");
+        }
+        harness::send_key(w, "Escape");
+    };
+    RunResult r = p.run(o);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err.find("not applied"), std::string::npos) << r.err;
+    for (const char* line : {"renamed to './sub2/a.dsq'", "renamed to './sub/a.dsq'", "renamed to './sub/b.dsq'",
+                             "'./sub/b.dsq' is gone"}) {
+        const size_t first = r.err.find(line);
+        EXPECT_NE(first, std::string::npos) << line << "\n" << r.err;
+        EXPECT_EQ(r.err.find(line, first + 1), std::string::npos) << "once: " << line << "\n" << r.err;
     }
 }
 

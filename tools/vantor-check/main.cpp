@@ -26,6 +26,7 @@
 #include "expr/expr.h"
 #include "scene3d/layer_script.h"
 #include "scene3d/scene.h"
+#include "shaders/shader_table.h"
 #include "spline/spline.h"
 #include "vantor_version.h"
 
@@ -126,8 +127,9 @@ void check_splines(const Section& s) {
     for (int i = 0; i < count; i++) {
         const std::string& file = s.spline_files[i];
         std::string text;
-        if (!data_file_read(file.c_str(), text)) {
-            report(where(s), "spline file '" + file + "' not found");
+        const DataFileStatus read = data_file_load(file.c_str(), text, SPLINE_FILE_MAX);
+        if (read != DATA_FILE_OK) {
+            report(where(s), "spline file '" + file + "' " + data_file_status_text(read, SPLINE_FILE_MAX));
             continue;
         }
         spline_free(spline_parse(text.data(), text.size(), file.c_str()));
@@ -173,7 +175,9 @@ void check_layers(const Section& s, const std::string& file, const std::string& 
 // A scene: its format, the files a glTF or OBJ scene names (buffers and
 // material libraries are read with it; pictures are looked for beside it).
 void check_scene(const Section& s, const std::string& file, const std::string& bytes, const std::string& string_no) {
-    SceneSource source{file, [](const std::string& name, std::string& out) { return data_file_read(name.c_str(), out); }};
+    SceneSource source{file, [](const std::string& name, std::string& out) {
+                           return data_file_load(name.c_str(), out, SCENE_FILE_MAX) == DATA_FILE_OK;
+                       }};
     std::string error;
     std::unique_ptr<Scene> scene =
         scene_from_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), source, error);
@@ -191,6 +195,19 @@ void check_scene(const Section& s, const std::string& file, const std::string& b
     }
 }
 
+// The engine's ceiling for each kind of file a section names.
+size_t file_size_max(SectionRefKind kind) {
+    switch (kind) {
+        case REF_PICTURE: return PICTURE_FILE_MAX;
+        case REF_MUSIC: return MUSIC_FILE_MAX;
+        case REF_SCENE: return SCENE_FILE_MAX;
+        case REF_LAYERS: return LAYERS_FILE_MAX;
+        case REF_SHADER: return static_cast<size_t>(SHADER_SOURCE_MAX);
+        case REF_FORMULA: break;
+    }
+    return static_cast<size_t>(-1);
+}
+
 void check_refs(const Section& s) {
     for (const SectionRef& ref : section_refs(s)) {
         const std::string string_no = " (string " + std::to_string(ref.string_index) + ")";
@@ -205,8 +222,11 @@ void check_refs(const Section& s) {
             continue;
         }
         std::string text;
-        if (!data_file_read(ref.text.c_str(), text)) {
-            report(where(s), std::string(section_ref_kind_name(ref.kind)) + " '" + ref.text + "' not found" + string_no);
+        const size_t limit = file_size_max(ref.kind);
+        const DataFileStatus read = data_file_load(ref.text.c_str(), text, limit);
+        if (read != DATA_FILE_OK) {
+            report(where(s), std::string(section_ref_kind_name(ref.kind)) + " '" + ref.text + "' " +
+                                 data_file_status_text(read, limit) + string_no);
             continue;
         }
         if (ref.kind == REF_SCENE) {

@@ -1,6 +1,7 @@
 // vantor-expr: compiles one formula the way a section does (built-in functions,
 // default constants, spaces removed), sets the given variables, evaluates it
 // once and prints the code, the value and the requested variables.
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +28,8 @@ const char* const USAGE =
     "vpHeight, rttWidth, rttHeight) are not set: give them with -s, e.g. -s t=2.5.\n"
     "A parse error is explained on standard error with its place in TEXT marked,\n"
     "an evaluation error with its meaning. Exit status 0 when N is 0, 1 otherwise,\n"
-    "2 for a wrong command line. '--' ends the options (for a TEXT starting '-s').\n"
+    "2 for a wrong command line. '--' ends the options (for a TEXT starting '-x' or\n"
+    "'--').\n"
     "\n"
     "example: vantor-expr -s t=5 -s tend=10 -p red 'red = 1 - t / tend;'\n";
 
@@ -74,6 +76,14 @@ void explain_parse_error(const std::string& text, int code, int offset) {
     fprintf(stderr, "  %s\n  %s^\n", shown.c_str(), std::string(at, ' ').c_str());
 }
 
+// "--word" or "-x": an option, never a formula; a formula that starts so
+// follows "--".
+bool looks_like_option(const char* a) {
+    if (a[0] != '-') return false;
+    if (a[1] == '-') return a[2] != 0;
+    return isalpha(static_cast<unsigned char>(a[1])) && a[2] == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,6 +117,8 @@ int main(int argc, char** argv) {
             double value = strtod(eq + 1, &end);
             if (eq[1] == 0 || *end != 0 || errno == ERANGE) return usage_error("bad value in", v);
             sets.emplace_back(std::string(v, eq - v), value);
+        } else if (options && looks_like_option(a)) {
+            return usage_error("unknown option", a);
         } else if (!text) {
             text = a;
         } else {

@@ -1,12 +1,15 @@
 // vantor-scene: reads a 3DS, LWO2, glTF or OBJ scene as the engine does
 // (reader, then normals, tangents and the transparent split) and prints what
 // it holds, as a readable summary or as one JSON object.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 
+#include "files/files.h"
 #include "scene3d/scene.h"
 #include "vantor_version.h"
 
@@ -154,6 +157,9 @@ void print_summary(const char* file, const Scene& scene) {
 }
 
 bool read_file(const std::string& name, std::string& out) {
+    struct stat st;
+    if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > SCENE_FILE_MAX)
+        return false;
     std::ifstream in(name, std::ios::binary | std::ios::ate);
     if (!in) return false;
     const std::streamoff size = in.tellg();
@@ -186,6 +192,17 @@ int main(int argc, char** argv) {
         }
     }
     if (!file) return usage_error("no scene file given", nullptr);
+    // The engine's own refusals: what is no regular file (a FIFO, a device)
+    // could block or never end, and a scene has a size ceiling.
+    struct stat st;
+    if (stat(file, &st) == 0 && (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > SCENE_FILE_MAX)) {
+        if (S_ISREG(st.st_mode)) {
+            std::fprintf(stderr, "cannot read scene '%s': larger than the %zu MiB allowed\n", file, SCENE_FILE_MAX >> 20);
+        } else {
+            std::fprintf(stderr, "cannot read scene '%s': not a regular file\n", file);
+        }
+        return 1;
+    }
     std::string bytes;
     // The files a glTF or OBJ scene names are read as plain files.
     SceneSource source{file, read_file};

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -189,6 +190,48 @@ TEST_F(CheckTest, CleanProductionPassesAndMissingLoadingSectionIsReported) {
     r = check(dir);
     EXPECT_EQ(r.status, 1) << all(r);
     EXPECT_TRUE(has(r, dir + ": no loading section: the engine stops with \"Loading section not found\"")) << all(r);
+}
+
+TEST_F(CheckTest, LinkLoopsAddNoScriptAndSpecialFilesAreNamed) {
+    // Six scripts; links back to the folder and its parent; a section naming
+    // a device and a FIFO, which must not be read or opened.
+    write("pic.png", "x");
+    write("demo.dsq", "[loading]\nstart 5\nend 6\nstring pic.png\nstring pic.png\n");
+    for (const char* name : {"scripts/1.dsq", "scripts/2.dsq", "scripts/3.dsq", "scripts/4.dsq"})
+        write(name, "; nothing yet\n");
+    write("scripts/5.dsq", "[background]\nstart 0\nend 5\nstring /dev/zero\n"
+                           "[background]\nstart 0\nend 5\nstring pipe.tga\n");
+    ASSERT_EQ(symlink(".", (dir + "/scripts/self").c_str()), 0);
+    ASSERT_EQ(symlink("..", (dir + "/scripts/up").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir + "/pipe.tga").c_str(), 0600), 0);
+    const ToolRun r = check(dir);
+    EXPECT_EQ(r.status, 1) << all(r);
+    const std::vector<std::string> expected = {
+        "./scripts/5.dsq:1: picture '/dev/zero' not a regular file (string 0)",
+        "./scripts/5.dsq:5: picture 'pipe.tga' not a regular file (string 0)",
+        "vantor-check: 2 problems found",
+    };
+    EXPECT_EQ(r.lines, expected) << all(r);
+    // Without the section in error: the count of scripts read.
+    write("scripts/5.dsq", "; nothing yet\n");
+    EXPECT_EQ(all(check(dir)), "vantor-check: 6 scripts, 1 section, no problem found\n");
+}
+
+// Every unknown header gets its "did you mean" search; 20,000 of them must
+// not take the seconds they once did (about 0.1 s now, see
+// bench/unknown_headers.cpp; the bound only catches a return to the old cost).
+TEST_F(CheckTest, TwentyThousandUnknownHeadersAreCheckedQuickly) {
+    std::string text = "[loading]\nstart 5\nend 6\nstring pic.png\nstring pic.png\n";
+    for (int i = 0; i < 20000; i++) text += "[" + std::string(61, static_cast<char>('a' + i % 26)) + "]\n";
+    write("pic.png", "x");
+    write("demo.dsq", text);
+    const auto t0 = std::chrono::steady_clock::now();
+    const ToolRun r = check(dir);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(r.status, 1);
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back(), "vantor-check: 20000 problems found");
+    EXPECT_LT(seconds, 10.0);
 }
 
 TEST_F(CheckTest, WrongCommandLineAndMissingFolder) {

@@ -1,12 +1,14 @@
 // Data files named in another letter case than on disk, in folders and archives.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/core.h"
 
@@ -82,6 +84,62 @@ TEST(DataFileCase, ReadRefusesFilesLargerThanTheLimit) {
         EXPECT_EQ(too_large, c.too_large);
         EXPECT_EQ(out.size(), c.read ? c.limit : 0u);
     }
+}
+
+// What is no regular file is refused before it is opened, whatever its
+// spelling: a device that never ends, a FIFO that would block the opening,
+// a folder. Each with its reason.
+TEST(DataFileCase, OnlyRegularFilesAreRead) {
+    TempData d;
+    ASSERT_TRUE(d.ok);
+    ASSERT_EQ(mkfifo(d.at("Models/pipe.tga").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        DataFileStatus status;
+        const char* reason;
+    } cases[] = {
+        {"/dev/zero", DATA_FILE_NOT_REGULAR, "not a regular file"},
+        {d.at("Models/pipe.tga"), DATA_FILE_NOT_REGULAR, "not a regular file"},
+        {d.at("models/PIPE.TGA"), DATA_FILE_NOT_REGULAR, "not a regular file"},
+        {d.at("Models/tex"), DATA_FILE_NOT_REGULAR, "not a regular file"},
+        {d.at("Models/none.tga"), DATA_FILE_MISSING, "not found"},
+        {d.at("Models/tex/gl-14_c2.tga"), DATA_FILE_TOO_LARGE, "larger than the 5 bytes allowed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string out = "stale";
+        const DataFileStatus status = data_file_load(c.path.c_str(), out, 5);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(data_file_status_text(status, 5), c.reason);
+        EXPECT_EQ(out, "");
+        EXPECT_FALSE(data_file_exists(c.path.c_str()) && c.status == DATA_FILE_NOT_REGULAR);
+    }
+    EXPECT_EQ(data_file_status_text(DATA_FILE_TOO_LARGE, PICTURE_FILE_MAX), "larger than the 256 MiB allowed");
+}
+
+// The script walk sees every real folder once, whatever links point back up
+// the tree, and never opens a FIFO named like a script or an archive.
+TEST(DataFileCase, ScriptWalkVisitsEachFolderOnceAndSkipsFifos) {
+    TempData d;
+    ASSERT_TRUE(d.ok);
+    const fs::path scripts = d.root / "scripts";
+    fs::create_directories(scripts / "a" / "b");
+    for (const char* rel : {"one.dsq", "two.dsq", "a/three.dsq", "a/four.dsq", "a/b/five.dsq"})
+        TempData::write(scripts / rel, "; script\n");
+    TempData::write(d.root / "main.dsq", "; script\n");
+    fs::create_directory_symlink(".", scripts / "self");
+    fs::create_directory_symlink("..", scripts / "up");
+    fs::create_directory_symlink("../..", scripts / "a" / "b" / "top");
+    ASSERT_EQ(mkfifo((scripts / "fifo.zip").c_str(), 0600), 0);
+    std::vector<std::string> seen;
+    const std::string cwd = fs::current_path().string();
+    ASSERT_EQ(chdir(d.root.c_str()), 0);
+    script_discover_each(
+        ".", [](const char* path, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(path); },
+        &seen);
+    ASSERT_EQ(chdir(cwd.c_str()), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"./main.dsq", "./scripts/a/b/five.dsq", "./scripts/a/four.dsq",
+                                              "./scripts/a/three.dsq", "./scripts/one.dsq", "./scripts/two.dsq"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 
 #include "capture.h"
 
@@ -42,6 +43,9 @@ TEST_F(ScriptTest, EveryLineErrorNamesFileAndLine) {
         {"[image]\nend y\n", "Invalid end (file 't.dsq', line 2)"},
         {"[image]\nstart 5\nend 5\n", "Invalid duration (file 't.dsq', line 3)"},
         {"[image]\nlayer z\n", "Invalid layer (file 't.dsq', line 2)"},
+        {"[image]\nlayer 99999999999\n", "Invalid layer (file 't.dsq', line 2)"},
+        {"[image]\nlayer -2147483649\n", "Invalid layer (file 't.dsq', line 2)"},
+        {"[image]\nlayer 0x100000000\n", "Invalid layer (file 't.dsq', line 2)"},
         {"[image]\nblend ONE\n", "Invalid blend (file 't.dsq', line 2)"},
         {"[image]\nblend ONE TWO\n", "Invalid blend factor (file 't.dsq', line 2)"},
         {"[image]\nalpha GREATER\n", "Invalid alpha (file 't.dsq', line 2)"},
@@ -257,4 +261,42 @@ TEST_F(ScriptTest, ClosestTypeNameIsSuggestedOnlyWhenClose) {
     }
     // A name far longer than any type is no trouble.
     EXPECT_EQ(section_type_closest(std::string(10000, 'x').c_str()), nullptr);
+}
+
+TEST_F(ScriptTest, LayerTakesEveryIntAsPercentIReadsIt) {
+    const struct {
+        const char* value;
+        int layer;
+    } cases[] = {
+        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"0x10", 16}, {"010", 8}, {"7 behind", 7},
+    };
+    for (const auto& c : cases) {
+        section_list_clear();
+        parse(std::string("[image]\nlayer ") + c.value + "\n");
+        ASSERT_NE(section_list, nullptr);
+        EXPECT_EQ(section_list->layer, c.layer) << c.value;
+    }
+    EXPECT_EQ(errors(), "");
+}
+
+// The hint for an unknown type must not make a long list of them slow: 20,000
+// headers of 63 characters, and as many short ones close to a type name.
+TEST_F(ScriptTest, ManyUnknownHeadersAreReportedQuickly) {
+    std::string text;
+    for (int i = 0; i < 20000; i++) {
+        text += "[" + std::string(61, static_cast<char>('a' + i % 26)) + "]\n";
+        text += "[imag" + std::string(1, static_cast<char>('a' + i % 26)) + "e]\n";
+    }
+    const clock_t begin = clock();
+    parse(text);
+    const double seconds = static_cast<double>(clock() - begin) / CLOCKS_PER_SEC;
+    const std::string err = errors();
+    size_t reported = 0;
+    for (size_t at = err.find("Unknown section type"); at != std::string::npos; at = err.find("Unknown section type", at + 1))
+        reported++;
+    EXPECT_EQ(reported, 40000u);
+    EXPECT_NE(err.find("  '[imagae]': did you mean 'image'?"), std::string::npos);
+    // About 0.1 s on the build machine; the bound only catches a return to
+    // seconds per thousand headers.
+    EXPECT_LT(seconds, 5.0);
 }

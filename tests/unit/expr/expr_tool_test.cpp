@@ -114,6 +114,8 @@ TEST(Tool, EvaluationErrorsAndCommandLineMistakesAreOneLine) {
         {"-s x=abc 'x;'", 2, "vantor-expr: bad value in 'x=abc'; see vantor-expr -h\n"},
         {"'1;' '2;'", 2, "vantor-expr: more than one formula text: '2;'; see vantor-expr -h\n"},
         {"-p", 2, "vantor-expr: missing argument after '-p'; see vantor-expr -h\n"},
+        {"--no-such-flag", 2, "vantor-expr: unknown option '--no-such-flag'; see vantor-expr -h\n"},
+        {"-q 'x;'", 2, "vantor-expr: unknown option '-q'; see vantor-expr -h\n"},
         {"-s 9x=1 'x;'", 2, "vantor-expr: not a valid variable name: '9x'; see vantor-expr -h\n"},
     };
     for (const auto& c : cases) {

@@ -230,3 +230,27 @@ TEST_F(RemoteCommands, EngineRepliesCarryTheStateAfterTheCommand) {
     EXPECT_EQ(remote_command("z::section::delete::a"), "z::OK::30.000000::4::4.500000::");
     EXPECT_EQ(section_list, nullptr);
 }
+
+TEST_F(RemoteCommands, ErrorsInSentTextNameTheRequestAndLine) {
+    const struct {
+        bool update;
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {false, "[image]\nlayer z\n", "Error: Invalid layer (request 'section new', line 2)\n"},
+        {false, "no_key 1\n", "Error: Unknown variable (request 'section new', line 1)\n"},
+        {false, "[imag]\n", "Error: Unknown section type (request 'section new', line 1)\n  '[imag]': did you mean 'image'?\n"},
+        {true, "[image]\nstart 1\nend 0\n", "Error: Invalid duration (request 'section update', line 3)\n"},
+    };
+    for (const auto& c : cases) {
+        capture.err.clear();
+        if (c.update) {
+            section_update("nobody", c.text);
+        } else {
+            section_new(c.text);
+        }
+        EXPECT_EQ(capture.err, c.error) << c.text;
+    }
+    // The sections still tell they came from no file.
+    EXPECT_EQ(section_list->script_file, "");
+}

@@ -8,11 +8,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "remote/listener.h"
 
@@ -84,6 +86,11 @@ struct ListenerTest : ::testing::Test {
             ASSERT_GT(n, 0);
             sent += static_cast<size_t>(n);
         }
+    }
+    // Whether something (or the end) can be read within `wait_ms`.
+    static bool poll_in(int fd, int wait_ms) {
+        pollfd p{fd, POLLIN, 0};
+        return poll(&p, 1, wait_ms) == 1;
     }
     // Everything until the listener closes; "<timeout>" when it does not.
     static std::string read_all(int fd, int wait_ms = 3000) {
@@ -220,6 +227,60 @@ TEST_F(ListenerTest, PeerThatNeverReadsOnlyHoldsItsOwnConnection) {
     NetEvent failed = next();
     EXPECT_EQ(failed.kind, NetEventKind::SendFailed);
     close(stuck);
+}
+
+TEST_F(ListenerTest, TricklingPeersAreCutAtTheMessageDeadlineAndAPingIsServed) {
+    // Both connections taken by peers sending a byte every 20 ms (never quiet
+    // long enough to end a message); a ping waits in the backlog.
+    limits.message_ms = 300;
+    start();
+    std::atomic<bool> stop{false};
+    long cut_ms[2] = {-1, -1};
+    std::vector<std::thread> tricklers;
+    for (int i = 0; i < 2; i++) {
+        const int fd = connect_client();
+        tricklers.emplace_back([fd, i, &stop, &cut_ms] {
+            const auto t0 = Clock::now();
+            char byte = 0;
+            while (!stop) {
+                if (send(fd, "x", 1, MSG_NOSIGNAL) != 1 || (poll_in(fd, 20) && recv(fd, &byte, 1, 0) <= 0)) {
+                    cut_ms[i] = static_cast<long>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
+                    break;
+                }
+            }
+            close(fd);
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int ping = connect_client();
+    send_all(ping, "p::command::ping");
+    shutdown(ping, SHUT_WR);
+    // The ping is served once a trickler is cut; the other one is cut too.
+    int cut_events = 0;
+    bool pinged = false;
+    for (int i = 0; i < 3; i++) {
+        const NetEvent e = next(3000);
+        if (e.kind == NetEventKind::Error && e.text != "none") {
+            EXPECT_EQ(e.text, "message not whole 300 ms after its first byte");
+            cut_events++;
+            continue;
+        }
+        ASSERT_EQ(e.kind, NetEventKind::Receive) << e.text;
+        EXPECT_EQ(e.text, "p::command::ping");
+        listener->reply(e.connection, e.serial, "pong");
+        EXPECT_EQ(read_all(ping), "pong");
+        pinged = true;
+    }
+    close(ping);
+    EXPECT_TRUE(pinged);
+    stop = true;
+    for (std::thread& t : tricklers) t.join();
+    EXPECT_EQ(cut_events, 2);
+    for (long ms : cut_ms) {
+        EXPECT_GE(ms, 250);
+        EXPECT_LT(ms, 2000);
+    }
 }
 
 TEST_F(ListenerTest, BadAddressesAndBusyPortsAreReported) {

@@ -1,7 +1,9 @@
 // vantor-scene, run as a user would: JSON that parses and agrees with the
 // library, the summary's first line, and the refusal of what is not a scene.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -80,6 +82,22 @@ TEST(SceneTool, SummaryAndRefusal) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "cannot read scene '/nonexistent/x.3ds'\n");
     EXPECT_EQ(run(std::string(VANTOR_SCENE_TOOL) + " 2>/dev/null").status, 2);
+}
+
+// A device that never ends and a FIFO nobody writes to are refused at once,
+// never read or opened.
+TEST(SceneTool, DevicesAndFifosAreRefused) {
+    char folder[] = "/tmp/vantor-scene-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string fifo = std::string(folder) + "/pipe.3ds";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& file : {std::string("/dev/zero"), fifo}) {
+        const ToolRun r = run("timeout 20 " + std::string(VANTOR_SCENE_TOOL) + " '" + file + "' 2>&1");
+        EXPECT_EQ(r.status, 1) << file;
+        EXPECT_EQ(r.out, "cannot read scene '" + file + "': not a regular file\n");
+    }
+    unlink(fifo.c_str());
+    rmdir(folder);
 }
 
 }  // namespace
