@@ -404,7 +404,11 @@ std::unique_ptr<Scene> scene_read_obj(const uint8_t* data, size_t size, const Sc
     error.clear();
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     if (text.find('\0') != std::string_view::npos || !starts_as_obj(text)) return nullptr;
-    auto scene = std::make_unique<Scene>(SCENE_MEMORY_PER_FILE_BYTE * size);
+    // Text takes about as many bytes per record as the records themselves
+    // (a 30-byte "v" line is a 64-byte vertex, a face line 15 to 40 bytes for
+    // 76): guess twice the file, not the binary formats' six times, and let
+    // the blocks grow when it is short.
+    auto scene = std::make_unique<Scene>(2 * size);
     scene->kind = SCENE_OBJ;
     ReaderObj reader(source, error, *scene);
     if (!reader.read(text)) return nullptr;
