@@ -41,7 +41,7 @@ Scene* scene_load(const char* name, int shared) {
     // The files a glTF or OBJ scene names come through the data layer too,
     // under the same ceiling as the scene.
     SceneSource source{name, [](const std::string& file, std::string& out) {
-                           return data_file_load(file.c_str(), out, SCENE_FILE_MAX) == DATA_FILE_OK;
+                           return data_file_read(file.c_str(), out, SCENE_FILE_MAX);
                        }};
     std::string error;
     std::unique_ptr<Scene> scene =

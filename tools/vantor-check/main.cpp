@@ -176,7 +176,7 @@ void check_layers(const Section& s, const std::string& file, const std::string& 
 // material libraries are read with it; pictures are looked for beside it).
 void check_scene(const Section& s, const std::string& file, const std::string& bytes, const std::string& string_no) {
     SceneSource source{file, [](const std::string& name, std::string& out) {
-                           return data_file_load(name.c_str(), out, SCENE_FILE_MAX) == DATA_FILE_OK;
+                           return data_file_read(name.c_str(), out, SCENE_FILE_MAX);
                        }};
     std::string error;
     std::unique_ptr<Scene> scene =
