@@ -40,13 +40,14 @@ struct StandInEngine {
                 char buffer[4096];
                 ssize_t n;
                 while ((n = read(c, buffer, sizeof buffer)) > 0) message.append(buffer, static_cast<size_t>(n));
-                const std::string reply = "studio::OK::60.000000::2::1.500000::";
-                (void)!write(c, reply.data(), reply.size());
-                close(c);
+                // Kept before the reply: the sender reads its messages once answered.
                 if (message.find("::ping") == std::string::npos) {
                     std::lock_guard<std::mutex> hold(lock);
                     messages.push_back(message);
                 }
+                const std::string reply = "studio::OK::60.000000::2::1.500000::";
+                (void)!write(c, reply.data(), reply.size());
+                close(c);
             }
         });
     }
