@@ -289,8 +289,9 @@ TEST(SectionTypes, TableHasFortyOneTypesInOrder) {
         EXPECT_STREQ(SectionTypeTable[i].name, names[i]);
         EXPECT_EQ(section_type_find(names[i]), i);
     }
-    // The types this build provides are listed in types_built.txt (one name a
-    // line): each has hooks, and every other type is still a placeholder.
+    // The descriptors the build found (generated types_built.txt, one name a
+    // line) all reach the engine's table with their hooks and their shape as
+    // the pure base copied it; every other type is still a placeholder.
     const std::vector<std::string> built = types_built();
     ASSERT_FALSE(built.empty());
     for (const std::string& name : built) ASSERT_GE(section_type_find(name.c_str()), 0) << name << " is no type name";
@@ -298,8 +299,17 @@ TEST(SectionTypes, TableHasFortyOneTypesInOrder) {
         const bool listed = std::find(built.begin(), built.end(), SECTION_TYPE_NAMES[i]) != built.end();
         EXPECT_EQ(section_type_is_placeholder(i), !listed)
             << SECTION_TYPE_NAMES[i]
-            << (listed ? " is listed in tests/unit/core/types_built.txt but is still a placeholder"
-                       : " has hooks now: add it to tests/unit/core/types_built.txt");
+            << (listed ? " has a descriptor that is not linked into the engine"
+                       : " has hooks but the build found no descriptor for it");
+        const SectionShape& linked = SectionTypeTable[i].shape;
+        const SectionShape& copied = SECTION_TYPE_SHAPES[i];
+        EXPECT_EQ(linked.only_with, copied.only_with) << SECTION_TYPE_NAMES[i];
+        for (int r = 0; r < SHAPE_RULES_MAX && listed; r++) {
+            const ShapeRule &a = linked.rules[r], &b = copied.rules[r];
+            EXPECT_TRUE(a.counts == b.counts && a.min == b.min && a.max == b.max && a.also == b.also)
+                << SECTION_TYPE_NAMES[i] << " rule " << r;
+            EXPECT_STREQ(a.message ? a.message : "", b.message ? b.message : "") << SECTION_TYPE_NAMES[i];
+        }
     }
     EXPECT_EQ(section_type_find("IMAGE"), 22);
     EXPECT_EQ(section_type_find("imagex"), -1);
