@@ -109,9 +109,54 @@ constexpr ShapeRule needs_either(unsigned counts, int a, int b, const char* mess
     return {counts, a, a, b, message};
 }
 constexpr int SHAPE_RULES_MAX = 4;
+
+// What a section's strings name. The loaders read the files; tools that load
+// nothing (vantor-check, the hot-reload plan) read the same list from the
+// shape (core/section_files.h).
+enum SectionRefKind {
+    REF_NONE = -1,  // end of a shape's list
+    REF_PICTURE,    // an image file (tex_load)
+    REF_MUSIC,      // the music file
+    REF_SCENE,      // a 3DS, LWO, glTF or OBJ scene
+    REF_LAYERS,     // a layer script
+    REF_SHADER,     // a GLSL source
+    REF_FORMULA,    // a formula
+    REF_BUFFER,     // a render-to-texture buffer, "rtt" and its digit
+    REF_TEXT,       // plain text: a folder the type reads from
+    REF_UNIFORM,    // a shader uniform "TYPE NAME VALUE": a formula, picture or buffer by its TYPE
+    REF_TYPE,       // a section type's name: the wrapped type, whose strings follow
+    REF_KIND_COUNT
+};
+// One string, or a run of strings joined without separator (a formula split
+// over lines), and what it names.
+struct StringUse {
+    int kind = REF_NONE;  // SectionRefKind
+    int first = 0;        // the first string
+    int count = 1;        // strings joined; REF_UNIFORM: every string from `first` on, each alone
+    const char* unless_text = nullptr;  // names nothing when the string is this text
+    // Names nothing when this param is 1 and the section has between
+    // unless_min and unless_max params: the type draws a buffer instead.
+    int unless_param = -1, unless_min = 0, unless_max = 0;
+    int params_before = 0;  // REF_TYPE: the wrapped type's params follow this many
+};
+constexpr StringUse string_names(SectionRefKind kind, int first, int count = 1) {
+    return {kind, first, count, nullptr, -1, 0, 0, 0};
+}
+constexpr StringUse string_names_unless(SectionRefKind kind, int first, const char* text) {
+    return {kind, first, 1, text, -1, 0, 0, 0};
+}
+constexpr StringUse string_names_unless_param(SectionRefKind kind, int first, int param, int min, int max) {
+    return {kind, first, 1, nullptr, param, min, max, 0};
+}
+constexpr StringUse string_names_type(int first, int params_before) {
+    return {REF_TYPE, first, 1, nullptr, -1, 0, 0, params_before};
+}
+constexpr int SHAPE_STRINGS_MAX = 6;
+
 struct SectionShape {
-    ShapeRule rules[SHAPE_RULES_MAX] = {};  // checked in order
-    const int* only_with = nullptr;         // checked only while this key is set (null: always)
+    ShapeRule rules[SHAPE_RULES_MAX] = {};      // checked in order
+    StringUse strings[SHAPE_STRINGS_MAX] = {};  // what the strings name, in order
+    const int* only_with = nullptr;             // counts checked only while this key is set (null: always)
 };
 
 struct SectionType {

@@ -121,4 +121,5 @@ static void loading_exec() {
 SECTION_TYPE(0, loading, LEAVES_NOTHING,
              SECTION_HOOKS(nullptr, loading_load, nullptr, loading_exec, nullptr),
              SECTION_SHAPE({needs(SHAPE_PARAMS, 17, "17 params needed"),
-                            needs(SHAPE_STRINGS, 2, "2 strings needed")}));
+                            needs(SHAPE_STRINGS, 2, "2 strings needed")},
+                           {string_names(REF_PICTURE, 0), string_names(REF_PICTURE, 1)}));

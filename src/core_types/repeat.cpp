@@ -141,4 +141,5 @@ static void efxrepeat_end() {
 SECTION_TYPE(1, efxRepeat, LEAVES_ANY,
              SECTION_HOOKS(nullptr, efxrepeat_load, efxrepeat_init, efxrepeat_exec, efxrepeat_end),
              SECTION_SHAPE({needs(SHAPE_PARAMS, 3, SHAPE_ANY, "3 float(s) needed"),
-                            needs(SHAPE_STRINGS, 1, SHAPE_ANY, "1 string(s) needed")}));
+                            needs(SHAPE_STRINGS, 1, SHAPE_ANY, "1 string(s) needed")},
+                           {string_names_type(0, 3)}));

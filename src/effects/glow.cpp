@@ -127,4 +127,5 @@ SECTION_TYPE(9, efxGlow, LEAVES_COLOR | LEAVES_BLEND_FUNC,
 
 SECTION_TYPE(10, efxHighPassFilter, LEAVES_COLOR | LEAVES_BLEND_FUNC,
              SECTION_HOOKS(nullptr, highpass_load, nullptr, highpass_exec, nullptr),
-             SECTION_SHAPE({needs(SHAPE_STRINGS, 2, "2 strings needed")}));
+             SECTION_SHAPE({needs(SHAPE_STRINGS, 2, "2 strings needed")},
+                           {string_names(REF_FORMULA, 0, 2)}));

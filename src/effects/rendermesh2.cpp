@@ -111,4 +111,5 @@ static void efxrendermesh2_exec() {
 
 SECTION_TYPE(17, efxRenderMesh2, LEAVES_COLOR | LEAVES_BLEND_FUNC,
              SECTION_HOOKS(nullptr, efxrendermesh2_load, nullptr, efxrendermesh2_exec, nullptr),
-             SECTION_SHAPE({needs(SHAPE_STRINGS, 2, "2 strings needed (equation for deformation and RGBA variation)")}));
+             SECTION_SHAPE({needs(SHAPE_STRINGS, 2, "2 strings needed (equation for deformation and RGBA variation)")},
+                           {string_names(REF_FORMULA, 0), string_names(REF_FORMULA, 1)}));

@@ -39,4 +39,5 @@ static void background_exec() {
 
 SECTION_TYPE(20, background, LEAVES_BLEND_FUNC,
              SECTION_HOOKS(nullptr, background_load, nullptr, background_exec, nullptr),
-             SECTION_SHAPE({needs(SHAPE_STRINGS, 1, "1 string needed")}));
+             SECTION_SHAPE({needs(SHAPE_STRINGS, 1, "1 string needed")},
+                           {string_names(REF_PICTURE, 0)}));

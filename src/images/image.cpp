@@ -57,4 +57,5 @@ static void image_exec() {
 SECTION_TYPE(22, image, LEAVES_BLEND_FUNC,
              SECTION_HOOKS(nullptr, image_load, nullptr, image_exec, nullptr),
              SECTION_SHAPE({needs(SHAPE_STRINGS, 1, "image: 1 string needed"),
-                            needs(SHAPE_SPLINES, 1, "image: 1 spline needed")}));
+                            needs(SHAPE_SPLINES, 1, "image: 1 spline needed")},
+                           {string_names_unless_param(REF_PICTURE, 0, 0, 2, 2)}));

@@ -115,4 +115,5 @@ static void image2d_exec() {
 SECTION_TYPE(23, image2D, LEAVES_BLEND_FUNC,
              SECTION_HOOKS(nullptr, image2d_load, nullptr, image2d_exec, nullptr),
              SECTION_SHAPE({needs(SHAPE_STRINGS, 1, "1 string needed"),
-                            needs(SHAPE_SPLINES, 0, 1, "Found %i splines, but only needed 1")}));
+                            needs(SHAPE_SPLINES, 0, 1, "Found %i splines, but only needed 1")},
+                           {string_names(REF_PICTURE, 0)}));

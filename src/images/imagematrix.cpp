@@ -148,4 +148,5 @@ SECTION_TYPE(24, imageMatrix, LEAVES_BLEND_FUNC,
              SECTION_HOOKS(nullptr, imagematrix_load, nullptr, imagematrix_exec, nullptr),
              SECTION_SHAPE({needs(SHAPE_PARAMS, 5, "imageMatrix: 5 params needed"),
                             needs(SHAPE_STRINGS, 1, "imageMatrix: 1 string needed"),
-                            needs(SHAPE_SPLINES, 2, "imageMatrix: 2 splines needed")}));
+                            needs(SHAPE_SPLINES, 2, "imageMatrix: 2 splines needed")},
+                           {string_names_unless_param(REF_PICTURE, 0, 1, 2, SHAPE_ANY)}));

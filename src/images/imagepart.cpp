@@ -86,4 +86,5 @@ SECTION_TYPE(25, imagePart, LEAVES_BLEND_FUNC,
              SECTION_HOOKS(nullptr, imagepart_load, nullptr, imagepart_exec, nullptr),
              SECTION_SHAPE({needs(SHAPE_PARAMS, 2, "2 params needed"),
                             needs(SHAPE_STRINGS, 1, "1 string needed"),
-                            needs(SHAPE_SPLINES, 1, "1 spline needed")}));
+                            needs(SHAPE_SPLINES, 1, "1 spline needed")},
+                           {string_names(REF_PICTURE, 0)}));

@@ -113,4 +113,5 @@ static void macrobox_exec() {
 SECTION_TYPE(27, macroBox, LEAVES_MATRICES | LEAVES_COLOR | LEAVES_BLEND_FUNC,
              SECTION_HOOKS(nullptr, macrobox_load, nullptr, macrobox_exec, nullptr),
              SECTION_SHAPE({needs(SHAPE_PARAMS, 6, "macrobox: 6 params needed"),
-                            needs(SHAPE_STRINGS, 1, "macrobox: 1 string needed")}));
+                            needs(SHAPE_STRINGS, 1, "macrobox: 1 string needed")},
+                           {string_names(REF_PICTURE, 0)}));

@@ -157,11 +157,20 @@ static void objectshader2_exec() {
 SECTION_TYPE(29, objectShader, LEAVES_COLOR | LEAVES_BLEND_FUNC | LEAVES_LIGHTING,
              SECTION_HOOKS(nullptr, objectshader_load, nullptr, objectshader_exec, nullptr),
              SECTION_SHAPE({needs(SHAPE_PARAMS, 1, "1 param needed"),
-                            needs(SHAPE_STRINGS, 10, SHAPE_ANY, "10 strings needed")}));
+                            needs(SHAPE_STRINGS, 10, SHAPE_ANY, "10 strings needed")},
+                           {string_names(REF_SCENE, 0, 2),
+                            string_names(REF_LAYERS, 2),
+                            string_names_unless(REF_SCENE, 3, "default"),
+                            string_names(REF_FORMULA, 4, 3),
+                            string_names(REF_FORMULA, 7, 3)}));
 
 // objectShader2: one param (depth clear), nine strings: directory, object,
 // layer script, vertex formula (3), object formula (3).
 SECTION_TYPE(30, objectShader2, LEAVES_COLOR | LEAVES_BLEND_FUNC | LEAVES_LIGHTING,
              SECTION_HOOKS(nullptr, objectshader2_load, objectshader2_init, objectshader2_exec, nullptr),
              SECTION_SHAPE({needs(SHAPE_PARAMS, 1, "ObjectShader: 1 param needed"),
-                            needs(SHAPE_STRINGS, 3, SHAPE_ANY, "ObjectShader: 6 strings needed")}));
+                            needs(SHAPE_STRINGS, 3, SHAPE_ANY, "ObjectShader: 6 strings needed")},
+                           {string_names(REF_SCENE, 0, 2),
+                            string_names(REF_LAYERS, 2),
+                            string_names(REF_FORMULA, 3, 3),
+                            string_names(REF_FORMULA, 6, 3)}));

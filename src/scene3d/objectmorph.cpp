@@ -94,4 +94,8 @@ static void objectmorph_exec() {
 SECTION_TYPE(28, objectMorph, LEAVES_COLOR | LEAVES_BLEND_FUNC | LEAVES_LIGHTING,
              SECTION_HOOKS(nullptr, objectmorph_load, nullptr, objectmorph_exec, nullptr),
              SECTION_SHAPE({needs(SHAPE_PARAMS, 2, "2 params needed"),
-                            needs(SHAPE_STRINGS, 2, SHAPE_ANY, "at least 2 strings needed")}));
+                            needs(SHAPE_STRINGS, 2, SHAPE_ANY, "at least 2 strings needed")},
+                           {string_names(REF_SCENE, 0),
+                            string_names(REF_SCENE, 1),
+                            string_names(REF_LAYERS, 2),
+                            string_names(REF_TEXT, 3)}));

@@ -104,4 +104,5 @@ SECTION_TYPE(31, paintex, LEAVES_COLOR | LEAVES_BLEND_FUNC,
              SECTION_HOOKS(nullptr, paintex_load, paintex_init, paintex_exec, nullptr),
              SECTION_SHAPE({needs(SHAPE_PARAMS, 1, "1 param needed"),
                             needs(SHAPE_STRINGS, 2, "2 strings needed"),
-                            needs(SHAPE_SPLINES, 1, "1 spline needed")}));
+                            needs(SHAPE_SPLINES, 1, "1 spline needed")},
+                           {string_names(REF_PICTURE, 0), string_names(REF_PICTURE, 1)}));

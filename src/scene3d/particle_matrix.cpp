@@ -172,4 +172,5 @@ static void particlematrix2_exec() {
 SECTION_TYPE(32, particleMatrix2, LEAVES_COLOR | LEAVES_BLEND_FUNC,
              SECTION_HOOKS(nullptr, particlematrix2_load, particlematrix2_init, particlematrix2_exec, particlematrix2_end),
              SECTION_SHAPE({needs(SHAPE_PARAMS, 1, SHAPE_ANY, "at least 1 param needed"),
-                            needs(SHAPE_STRINGS, 9, "9 strings needed")}));
+                            needs(SHAPE_STRINGS, 9, "9 strings needed")},
+                           {string_names(REF_SCENE, 0), string_names(REF_FORMULA, 1), string_names(REF_FORMULA, 2, 7)}));

@@ -84,4 +84,5 @@ static void particletex_exec() {
 // z, alpha at start and end, direction), picture and brush strings.
 SECTION_TYPE(33, particleTex, LEAVES_COLOR | LEAVES_BLEND_FUNC,
              SECTION_HOOKS(nullptr, particletex_load, nullptr, particletex_exec, nullptr),
-             SECTION_SHAPE({needs(SHAPE_PARAMS, 9, "9 params needed"), needs(SHAPE_STRINGS, 2, "2 strings needed")}));
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 9, "9 params needed"), needs(SHAPE_STRINGS, 2, "2 strings needed")},
+                           {string_names(REF_PICTURE, 0), string_names(REF_PICTURE, 1)}));

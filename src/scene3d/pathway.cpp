@@ -68,4 +68,5 @@ SECTION_TYPE(34, pathway, LEAVES_COLOR | LEAVES_BLEND_FUNC,
              SECTION_HOOKS(nullptr, pathway_load, pathway_init, pathway_exec, nullptr),
              SECTION_SHAPE({needs(SHAPE_PARAMS, 5, "5 params needed"),
                             needs(SHAPE_STRINGS, 1, "1 string needed"),
-                            needs(SHAPE_SPLINES, 1, "1 spline needed")}));
+                            needs(SHAPE_SPLINES, 1, "1 spline needed")},
+                           {string_names(REF_PICTURE, 0)}));

@@ -184,7 +184,8 @@ static void glslshaderunbind_exec() {
 
 SECTION_TYPE(39, glslshaderbind, LEAVES_PROGRAM,
              SECTION_HOOKS(nullptr, glslshaderbind_load, nullptr, glslshaderbind_exec, nullptr),
-             SECTION_SHAPE({needs(SHAPE_STRINGS, 2, SHAPE_ANY, "At least 2 strings are needed: vertex and fragment shader files")}));
+             SECTION_SHAPE({needs(SHAPE_STRINGS, 2, SHAPE_ANY, "At least 2 strings are needed: vertex and fragment shader files")},
+                           {string_names(REF_SHADER, 0), string_names(REF_SHADER, 1), string_names(REF_UNIFORM, 2)}));
 
 SECTION_TYPE(40, glslshaderunbind, LEAVES_PROGRAM,
              SECTION_HOOKS(nullptr, nullptr, nullptr, glslshaderunbind_exec, nullptr),

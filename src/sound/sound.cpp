@@ -112,4 +112,5 @@ static void sound_end() {
 SECTION_TYPE(36, sound, LEAVES_NOTHING,
              SECTION_HOOKS(nullptr, sound_load, sound_init, sound_exec, sound_end),
              SECTION_SHAPE({needs(SHAPE_STRINGS, 1, "1 string needed"),
-                            needs_either(SHAPE_PARAMS, 0, 3, "sound: 3 params needed")}, &cfg.sound));
+                            needs_either(SHAPE_PARAMS, 0, 3, "sound: 3 params needed")},
+                           {string_names(REF_MUSIC, 0)}, &cfg.sound));
