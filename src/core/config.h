@@ -15,16 +15,23 @@
 
 enum { CONFIG_INT = 0, CONFIG_FLOAT = 1, CONFIG_STRING = 2 };
 
+// When a key goes back to its default: with the kernel variables at start-up
+// (kernel_init), with the video keys (video_defaults), or never (it keeps the
+// value it starts the process with until a script sets it).
+enum { CONFIG_KEPT = 0, CONFIG_RESET_KERNEL = 1, CONFIG_RESET_VIDEO = 2 };
+
 struct ConfigKey {
     const char* name;  // as written in scripts, matched ignoring case
     int type;          // CONFIG_INT, CONFIG_FLOAT or CONFIG_STRING
-    void* variable;    // int*, float* or std::string*
+    void* variable;    // int*, float* or std::string*: a member of cfg
+    int reset;         // CONFIG_KEPT, CONFIG_RESET_KERNEL or CONFIG_RESET_VIDEO
 };
 
 constexpr int CONFIG_KEY_COUNT = 37;
 extern const ConfigKey config_keys[CONFIG_KEY_COUNT];
 
-// The values scripts set. Names are the script keys.
+// The values scripts set. Names are the script keys; each member's
+// initialiser is its key's default, written only here (config_reset).
 struct Config {
     std::string demo_name = "Maltrove";
     int config_dialog = 0;
@@ -68,6 +75,8 @@ struct Config {
 };
 extern Config cfg;
 
+// Sets every key whose `reset` is `group` back to its default.
+void config_reset(int group);
 // Index of a key in config_keys (ignoring case), or -1.
 int config_key_find(const char* name);
 // Reads `value` into the key's variable by its type; a value that does not

@@ -14,7 +14,6 @@ struct Spline;  // spline/spline.h
 // Sections
 // ===========================================================================
 
-
 constexpr int SECTION_MAX_PARAMS = 32;
 constexpr int SECTION_MAX_STRINGS = 32;
 constexpr int SECTION_MAX_SPLINES = 32;
@@ -78,8 +77,14 @@ enum GlLeaves : unsigned {
     LEAVES_FOG = 1u << 2,        // GL_FOG and its parameters
     LEAVES_VIEWPORT = 1u << 3,   // viewport (and scissor)
     LEAVES_PROGRAM = 1u << 4,    // current GLSL program
-    LEAVES_LIGHTING = 1u << 5,   // GL_LIGHTING, GL_LIGHTi and light parameters
-    LEAVES_BLEND_FUNC = 1u << 6, // blend function (blending itself is off again)
+    // GL_LIGHTING, GL_LIGHTi and light parameters (the object types' flat and
+    // shaded layer passes switch GL_LIGHT0 off, also when a light section had
+    // switched it on for the frame)
+    LEAVES_LIGHTING = 1u << 5,
+    // Blend function; blending itself is off again. The default state does not
+    // include it and every drawing type sets its own, so the types that blend
+    // keep the last one they used.
+    LEAVES_BLEND_FUNC = 1u << 6,
     LEAVES_ANY = ~0u,            // efxRepeat: its wrapped section's hooks are checked as their own type
 };
 
@@ -104,9 +109,54 @@ constexpr ShapeRule needs_either(unsigned counts, int a, int b, const char* mess
     return {counts, a, a, b, message};
 }
 constexpr int SHAPE_RULES_MAX = 4;
+
+// What a section's strings name. The loaders read the files; tools that load
+// nothing (vantor-check, the hot-reload plan) read the same list from the
+// shape (core/section_files.h).
+enum SectionRefKind {
+    REF_NONE = -1,  // end of a shape's list
+    REF_PICTURE,    // an image file (tex_load)
+    REF_MUSIC,      // the music file
+    REF_SCENE,      // a 3DS, LWO, glTF or OBJ scene
+    REF_LAYERS,     // a layer script
+    REF_SHADER,     // a GLSL source
+    REF_FORMULA,    // a formula
+    REF_BUFFER,     // a render-to-texture buffer, "rtt" and its digit
+    REF_TEXT,       // plain text: a folder the type reads from
+    REF_UNIFORM,    // a shader uniform "TYPE NAME VALUE": a formula, picture or buffer by its TYPE
+    REF_TYPE,       // a section type's name: the wrapped type, whose strings follow
+    REF_KIND_COUNT
+};
+// One string, or a run of strings joined without separator (a formula split
+// over lines), and what it names.
+struct StringUse {
+    int kind = REF_NONE;  // SectionRefKind
+    int first = 0;        // the first string
+    int count = 1;        // strings joined; REF_UNIFORM: every string from `first` on, each alone
+    const char* unless_text = nullptr;  // names nothing when the string is this text
+    // Names nothing when this param is 1 and the section has between
+    // unless_min and unless_max params: the type draws a buffer instead.
+    int unless_param = -1, unless_min = 0, unless_max = 0;
+    int params_before = 0;  // REF_TYPE: the wrapped type's params follow this many
+};
+constexpr StringUse string_names(SectionRefKind kind, int first, int count = 1) {
+    return {kind, first, count, nullptr, -1, 0, 0, 0};
+}
+constexpr StringUse string_names_unless(SectionRefKind kind, int first, const char* text) {
+    return {kind, first, 1, text, -1, 0, 0, 0};
+}
+constexpr StringUse string_names_unless_param(SectionRefKind kind, int first, int param, int min, int max) {
+    return {kind, first, 1, nullptr, param, min, max, 0};
+}
+constexpr StringUse string_names_type(int first, int params_before) {
+    return {REF_TYPE, first, 1, nullptr, -1, 0, 0, params_before};
+}
+constexpr int SHAPE_STRINGS_MAX = 6;
+
 struct SectionShape {
-    ShapeRule rules[SHAPE_RULES_MAX] = {};  // checked in order
-    const int* only_with = nullptr;         // checked only while this key is set (null: always)
+    ShapeRule rules[SHAPE_RULES_MAX] = {};      // checked in order
+    StringUse strings[SHAPE_STRINGS_MAX] = {};  // what the strings name, in order
+    const int* only_with = nullptr;             // counts checked only while this key is set (null: always)
 };
 
 struct SectionType {
@@ -116,23 +166,39 @@ struct SectionType {
     SectionShape shape = {};
 };
 
-// A subsystem's own types. Each subsystem exposes one function returning its
-// list; the engine assembles the full table from them (section_types_assemble).
-struct SectionTypeList {
-    const SectionType* types;
-    int count;
-};
+// A section type's descriptor, the last thing in the type's file:
+//
+//   SECTION_TYPE(9, efxGlow, LEAVES_COLOR | LEAVES_BLEND_FUNC,
+//                SECTION_HOOKS(nullptr, glow_load, nullptr, glow_exec, nullptr),
+//                SECTION_SHAPE({needs(SHAPE_PARAMS, 5, "5 params needed")}));
+//
+// The index is the type's fixed place in the table (scripts and the remote
+// protocol rely on it; a new type takes the next free one), the name what
+// scripts call it, the hooks file-local functions (preload, load, init, exec,
+// end; nullptr for none). The build reads the descriptors of every types
+// library (vantor_type_table_generate, cmake/VantorLayers.cmake): it numbers
+// the table from them, hands them to the engine in that order, and copies
+// each shape into the pure base's SECTION_TYPE_SHAPES for the tools that load
+// nothing. Hence the fixed form, and no ';' inside a descriptor.
+#define SECTION_HOOKS(preload, load, init, exec, end) preload, load, init, exec, end
+#define SECTION_SHAPE(...) SectionShape{__VA_ARGS__}
+#define SECTION_TYPE(index, name, leaves, hooks, shape)                                              \
+    static_assert((index) >= 0 && (index) < SECTION_TYPE_COUNT, "section type index out of range"); \
+    extern const SectionType section_type_##name;                                                  \
+    const SectionType section_type_##name = {#name, hooks, leaves, shape}
 
-constexpr int SECTION_TYPE_COUNT = 41;
+// Generated by the build from the descriptors: SECTION_TYPE_COUNT.
+#include "core/section_type_count.h"
 // Every type name the scripts may use, in the fixed order of the table. Index 0
 // is `loading`: the loader finds the loading section by it.
 extern const char* const SECTION_TYPE_NAMES[SECTION_TYPE_COUNT];
-// The assembled table. Before assembly, and for names no subsystem provides,
-// an entry has its name and no hooks (a placeholder).
+// Each type's shape, as its descriptor writes it, for code that has no hooks.
+extern const SectionShape SECTION_TYPE_SHAPES[SECTION_TYPE_COUNT];
+// The assembled table. Before assembly, and for types whose descriptor is not
+// linked, an entry has its name only: no hooks, no shape (a placeholder).
 extern SectionType SectionTypeTable[SECTION_TYPE_COUNT];
-// Fills SectionTypeTable from the subsystems' lists, by name; a list entry
-// whose name is not one of SECTION_TYPE_NAMES is a programming error (abort).
-void section_types_assemble(const SectionTypeList* lists, int list_count);
+// Fills SectionTypeTable from the descriptors, one per index (null: none).
+void section_types_assemble(const SectionType* const (&descriptors)[SECTION_TYPE_COUNT]);
 // True when the type at `index` has no hooks in this build.
 bool section_type_is_placeholder(int index);
 // The table hooks are called through; SectionTypeTable unless a test drives
@@ -247,4 +313,3 @@ void run_list_insert(Section* s);     // by layer; before the first layer >= s.l
 void run_list_unlink(Section* s);
 // Deletes every section (tests and shutdown).
 void section_list_clear();
-

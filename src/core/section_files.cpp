@@ -1,129 +1,92 @@
-// The table of what each section type's strings name.
+// What a section's strings name, read from its type's shape.
 #include "core/section_files.h"
-
-#include <strings.h>
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-// Strings [first, first + count) of `strings` joined, or false when missing.
-bool joined(const std::string* strings, int string_count, int first, int count, std::string& out) {
-    if (first + count > string_count) return false;
-    out.clear();
-    for (int i = first; i < first + count; i++) out += strings[i];
-    return true;
-}
-
 // "rtt" followed by a digit names a render-to-texture buffer, not a file.
 bool is_buffer_name(const std::string& text) {
     return text.size() == 4 && strncmp(text.c_str(), "rtt", 3) == 0 && text[3] >= '0' && text[3] <= '9';
 }
 
-struct Refs {
+// A section's strings and params as one shape reads them: efxRepeat hands the
+// wrapped type its strings after the type name and its params after its own.
+struct Named {
     const std::string* strings;
     int count;
-    int offset;  // index of strings[0] in the section (efxRepeat: 1)
+    int offset;  // index of strings[0] in the section
+    const float* params;
+    int param_count;
     std::vector<SectionRef>* out;
 
-    void file(SectionRefKind kind, int i) {
-        if (i < count) out->push_back({kind, strings[i], offset + i});
-    }
-    void files(SectionRefKind kind, int first, int n) {
-        std::string text;
-        if (joined(strings, count, first, n, text)) out->push_back({kind, text, offset + first});
-    }
+    void add(SectionRefKind kind, const std::string& text, int i) const { out->push_back({kind, text, offset + i}); }
 };
 
-// A shader binding's uniform declarations: "TYPE NAME VALUE"; float and vec
-// values are formulas, a sampler2D value is a buffer or a picture file.
-void uniform_refs(Refs& r, int first) {
-    for (int i = first; i < r.count; i++) {
-        char type[256] = "", name[256] = "", value[256] = "";
-        if (sscanf(r.strings[i].c_str(), "%255s %255s %255s", type, name, value) != 3) continue;
-        if (strcmp(type, "sampler2D") == 0) {
-            if (!is_buffer_name(value)) r.out->push_back({REF_PICTURE, value, r.offset + i});
-        } else if (strcmp(type, "float") == 0 || strcmp(type, "vec3") == 0 || strcmp(type, "vec4") == 0) {
-            r.out->push_back({REF_FORMULA, value, r.offset + i});
-        }
+// A shader binding's uniform declaration "TYPE NAME VALUE": float and vec
+// values are formulas, a sampler2D value a buffer or a picture file.
+void uniform_ref(const Named& n, int i) {
+    char type[256] = "", name[256] = "", value[256] = "";
+    if (sscanf(n.strings[i].c_str(), "%255s %255s %255s", type, name, value) != 3) return;
+    if (strcmp(type, "sampler2D") == 0) {
+        n.add(is_buffer_name(value) ? REF_BUFFER : REF_PICTURE, value, i);
+    } else if (strcmp(type, "float") == 0 || strcmp(type, "vec3") == 0 || strcmp(type, "vec4") == 0) {
+        n.add(REF_FORMULA, value, i);
     }
 }
 
-void type_refs(const char* type, const float* params, int param_count, Refs& r) {
-    auto is = [&](const char* name) { return strcasecmp(type, name) == 0; };
-    if (is("loading") || is("paintex") || is("particleTex")) {
-        r.file(REF_PICTURE, 0);
-        r.file(REF_PICTURE, 1);
-    } else if (is("background") || is("image2D") || is("imagePart") || is("pathway") || is("macroBox")) {
-        r.file(REF_PICTURE, 0);
-    } else if (is("image")) {
-        // Two params with param 0 at 1: the picture is a buffer; the string is ignored.
-        if (!(param_count == 2 && params[0] == 1.0f)) r.file(REF_PICTURE, 0);
-    } else if (is("imageMatrix")) {
-        if (!(param_count > 1 && params[1] == 1.0f)) r.file(REF_PICTURE, 0);
-    } else if (is("sound")) {
-        r.file(REF_MUSIC, 0);
-    } else if (is("objectMorph")) {
-        r.file(REF_SCENE, 0);
-        r.file(REF_SCENE, 1);
-        r.file(REF_LAYERS, 2);
-    } else if (is("objectShader")) {
-        r.files(REF_SCENE, 0, 2);
-        r.file(REF_LAYERS, 2);
-        if (r.count > 3 && r.strings[3] != "default") r.file(REF_SCENE, 3);
-        r.files(REF_FORMULA, 4, 3);
-        r.files(REF_FORMULA, 7, 3);
-    } else if (is("objectShader2")) {
-        r.files(REF_SCENE, 0, 2);
-        r.file(REF_LAYERS, 2);
-        r.files(REF_FORMULA, 3, 3);
-        r.files(REF_FORMULA, 6, 3);
-    } else if (is("particleMatrix2")) {
-        r.file(REF_SCENE, 0);
-        r.files(REF_FORMULA, 1, 1);
-        r.files(REF_FORMULA, 2, 7);
-    } else if (is("efxHighPassFilter")) {
-        r.files(REF_FORMULA, 0, 2);
-    } else if (is("efxRenderMesh2")) {
-        r.files(REF_FORMULA, 0, 1);
-        r.files(REF_FORMULA, 1, 1);
-    } else if (is("glslshaderbind")) {
-        r.file(REF_SHADER, 0);
-        r.file(REF_SHADER, 1);
-        uniform_refs(r, 2);
+bool ignored(const StringUse& use, const Named& n) {
+    if (use.unless_text && n.strings[use.first] == use.unless_text) return true;
+    return use.unless_param >= 0 && n.param_count >= use.unless_min && n.param_count <= use.unless_max &&
+           use.unless_param < n.param_count && n.params[use.unless_param] == 1.0f;
+}
+
+void shape_refs(const SectionShape& shape, const Named& n, bool wrapped) {
+    for (const StringUse& use : shape.strings) {
+        if (use.kind == REF_NONE) break;
+        if (use.kind == REF_UNIFORM) {
+            for (int i = use.first; i < n.count; i++) uniform_ref(n, i);
+            continue;
+        }
+        if (use.first + use.count > n.count) continue;  // counting strings is the load check's
+        if (use.kind == REF_TYPE) {
+            n.add(REF_TYPE, n.strings[use.first], use.first);
+            const int type = section_type_find(n.strings[use.first].c_str());
+            if (type < 0 || wrapped) continue;
+            const int skip = use.params_before;
+            const Named inner{n.strings + use.first + 1, n.count - use.first - 1, n.offset + use.first + 1,
+                              n.params + skip, n.param_count > skip ? n.param_count - skip : 0, n.out};
+            shape_refs(SECTION_TYPE_SHAPES[type], inner, true);
+            continue;
+        }
+        if (ignored(use, n)) continue;
+        std::string text;
+        for (int i = use.first; i < use.first + use.count; i++) text += n.strings[i];
+        n.add(static_cast<SectionRefKind>(use.kind), text, use.first);
     }
 }
 
 }  // namespace
 
 const char* section_ref_kind_name(SectionRefKind kind) {
-    switch (kind) {
-        case REF_PICTURE: return "picture";
-        case REF_MUSIC: return "music";
-        case REF_SCENE: return "scene";
-        case REF_LAYERS: return "layer script";
-        case REF_SHADER: return "shader";
-        case REF_FORMULA: return "formula";
-    }
-    return "file";
+    static const char* const names[REF_KIND_COUNT] = {
+        "picture", "music", "scene", "layer script", "shader", "formula",
+        "render-to-texture buffer", "text", "uniform", "section type",
+    };
+    return kind >= 0 && kind < REF_KIND_COUNT ? names[kind] : "file";
+}
+
+bool section_ref_is_file(SectionRefKind kind) {
+    return kind == REF_PICTURE || kind == REF_MUSIC || kind == REF_SCENE || kind == REF_LAYERS || kind == REF_SHADER;
 }
 
 std::vector<SectionRef> section_refs(const Section& s) {
     std::vector<SectionRef> out;
+    if (s.type < 0 || s.type >= SECTION_TYPE_COUNT) return out;
     const int count = s.string_count < SECTION_MAX_STRINGS ? s.string_count : SECTION_MAX_STRINGS;
     const int params = s.param_count < SECTION_MAX_PARAMS ? s.param_count : SECTION_MAX_PARAMS;
-    const char* type = section_type_name(&s);
-    Refs r{s.strings, count, 0, &out};
-    if (strcasecmp(type, "efxRepeat") == 0) {
-        // String 0 is the wrapped type; its strings follow, and its params
-        // follow the three of the repeat.
-        if (count < 1) return out;
-        Refs wrapped{s.strings + 1, count - 1, 1, &out};
-        const int wrapped_params = params > 3 ? params - 3 : 0;
-        type_refs(s.strings[0].c_str(), s.params + 3, wrapped_params, wrapped);
-        return out;
-    }
-    type_refs(type, s.params, params, r);
+    shape_refs(SECTION_TYPE_SHAPES[s.type], Named{s.strings, count < 0 ? 0 : count, 0, s.params, params < 0 ? 0 : params, &out},
+               false);
     return out;
 }

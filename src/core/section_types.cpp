@@ -1,28 +1,15 @@
-// The table of every section type the scripts can name. The names and their
-// order are fixed (scripts and the remote protocol rely on the indices); the
-// hooks come from the subsystems' own lists.
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
+// The table of every section type the scripts can name. The names, their
+// order and the shapes come from the types' descriptors, gathered by the
+// build (generated section_type_names.cpp); the hooks from the descriptors
+// the engine links.
 #include "core/section.h"
 
-const char* const SECTION_TYPE_NAMES[SECTION_TYPE_COUNT] = {
-    "loading",        "efxRepeat",      "efxAccum",        "efxBlackWhite",     "efxBoxBlur",
-    "efxColor",       "efxDeform",      "efxFader",        "efxFog",            "efxGlow",
-    "efxHighPassFilter", "efxInverse",  "efxMotionBlur",   "efxMotionBlurAccum", "efxRadialBlur",
-    "efxRadialGlow",  "efxRenderMesh",  "efxRenderMesh2",  "efxSwirl",          "efxViewport",
-    "background",     "camera",         "image",           "image2D",           "imageMatrix",
-    "imagePart",      "light",          "macroBox",        "objectMorph",       "objectShader",
-    "objectShader2",  "paintex",        "particleMatrix2", "particleTex",       "pathway",
-    "ray",            "sound",          "saveBuffer",      "renderBuffer",      "glslshaderbind",
-    "glslshaderunbind",
-};
-
 namespace {
+// A type whose hooks are not linked plays as nothing and checks nothing.
+SectionType placeholder(int index) { return SectionType{SECTION_TYPE_NAMES[index]}; }
 struct TableInit {
     TableInit() {
-        for (int i = 0; i < SECTION_TYPE_COUNT; i++) SectionTypeTable[i] = SectionType{SECTION_TYPE_NAMES[i]};
+        for (int i = 0; i < SECTION_TYPE_COUNT; i++) SectionTypeTable[i] = placeholder(i);
     }
 };
 }  // namespace
@@ -30,21 +17,10 @@ struct TableInit {
 SectionType SectionTypeTable[SECTION_TYPE_COUNT];
 static TableInit table_init;
 
-void section_types_assemble(const SectionTypeList* lists, int list_count) {
-    for (int i = 0; i < SECTION_TYPE_COUNT; i++) SectionTypeTable[i] = SectionType{SECTION_TYPE_NAMES[i]};
-    for (int l = 0; l < list_count; l++) {
-        for (int k = 0; k < lists[l].count; k++) {
-            const SectionType& t = lists[l].types[k];
-            int index = -1;
-            for (int i = 0; i < SECTION_TYPE_COUNT; i++)
-                if (strcmp(SECTION_TYPE_NAMES[i], t.name) == 0) index = i;
-            if (index < 0) {
-                fprintf(stderr, "section type '%s' is not in the type table\n", t.name);
-                abort();
-            }
-            SectionTypeTable[index] = t;
-            SectionTypeTable[index].name = SECTION_TYPE_NAMES[index];
-        }
+void section_types_assemble(const SectionType* const (&descriptors)[SECTION_TYPE_COUNT]) {
+    for (int i = 0; i < SECTION_TYPE_COUNT; i++) {
+        SectionTypeTable[i] = descriptors[i] ? *descriptors[i] : placeholder(i);
+        SectionTypeTable[i].name = SECTION_TYPE_NAMES[i];
     }
 }
 

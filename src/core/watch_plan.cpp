@@ -79,7 +79,7 @@ bool names_file(const Section& s, const Saved& saved) {
         if (saved.matches(s.spline_files[i])) return true;
     }
     for (const SectionRef& r : section_refs(s)) {
-        if (r.kind != REF_FORMULA && saved.matches(r.text)) return true;
+        if (section_ref_is_file(r.kind) && saved.matches(r.text)) return true;
     }
     return false;
 }

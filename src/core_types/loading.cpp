@@ -43,7 +43,7 @@ float loading_progress(int done, int preload_total, int section_total) {
     return static_cast<float>(done) / static_cast<float>(total);
 }
 
-void loading_load() {
+static void loading_load() {
     Section* s = current_section;
     LoadingState* state = new LoadingState();
     s->type_state.reset(state);
@@ -60,7 +60,7 @@ void loading_load() {
     state->bar_width = state->params[6] - state->params[4];
 }
 
-void loading_exec() {
+static void loading_exec() {
     const LoadingState* state = section_state<LoadingState>();
     if (!state) return;
     const float* p = state->params;
@@ -117,3 +117,9 @@ void loading_exec() {
     glPopAttrib();
     frame_present();
 }
+
+SECTION_TYPE(0, loading, LEAVES_NOTHING,
+             SECTION_HOOKS(nullptr, loading_load, nullptr, loading_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 17, "17 params needed"),
+                            needs(SHAPE_STRINGS, 2, "2 strings needed")},
+                           {string_names(REF_PICTURE, 0), string_names(REF_PICTURE, 1)}));

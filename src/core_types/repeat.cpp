@@ -64,7 +64,7 @@ void share_splines(const Section& outer, Section& wrapped) {
 
 }  // namespace
 
-void efxrepeat_load() {
+static void efxrepeat_load() {
     Section* outer = current_section;
     RepeatState* state = new RepeatState();
     outer->type_state.reset(state);
@@ -105,7 +105,7 @@ void efxrepeat_load() {
     current_section = &w;
 }
 
-void efxrepeat_init() {
+static void efxrepeat_init() {
     Section* outer = current_section;
     RepeatState* state = section_state<RepeatState>();
     if (!state) return;
@@ -115,7 +115,7 @@ void efxrepeat_init() {
     share_splines(*outer, state->wrapped);
 }
 
-void efxrepeat_exec() {
+static void efxrepeat_exec() {
     Section* outer = current_section;
     RepeatState* state = section_state<RepeatState>();
     if (!state) return;
@@ -130,20 +130,16 @@ void efxrepeat_exec() {
     current_section = &w;
 }
 
-void efxrepeat_end() {
+static void efxrepeat_end() {
     RepeatState* state = section_state<RepeatState>();
     if (!state) return;
     section_call(&state->wrapped, HOOK_END);
     current_section = &state->wrapped;
 }
 
-SectionTypeList core_section_types() {
-    static const SectionType types[] = {
-        {"loading", nullptr, loading_load, nullptr, loading_exec, nullptr, LEAVES_NOTHING,
-         {{needs(SHAPE_PARAMS, 17, "17 params needed"), needs(SHAPE_STRINGS, 2, "2 strings needed")}}},
-        // The wrapped section's hooks are checked as its own type's.
-        {"efxRepeat", nullptr, efxrepeat_load, efxrepeat_init, efxrepeat_exec, efxrepeat_end, LEAVES_ANY,
-         {{needs(SHAPE_PARAMS, 3, SHAPE_ANY, "3 float(s) needed"), needs(SHAPE_STRINGS, 1, SHAPE_ANY, "1 string(s) needed")}}},
-    };
-    return {types, 2};
-}
+// The wrapped section's hooks are checked as its own type's.
+SECTION_TYPE(1, efxRepeat, LEAVES_ANY,
+             SECTION_HOOKS(nullptr, efxrepeat_load, efxrepeat_init, efxrepeat_exec, efxrepeat_end),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 3, SHAPE_ANY, "3 float(s) needed"),
+                            needs(SHAPE_STRINGS, 1, SHAPE_ANY, "1 string(s) needed")},
+                           {string_names_type(0, 3)}));

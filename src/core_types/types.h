@@ -12,9 +12,6 @@
 // nothing is done (or there are no steps), never above 1.
 float loading_progress(int done, int preload_total, int section_total);
 
-void loading_load();
-void loading_exec();
-
 // ---------------------------------------------------------------------------
 // efxRepeat: a private section of another type played again and again
 // (repeat.cpp)
@@ -57,11 +54,3 @@ struct RepeatState : TypeState {
         for (Spline*& spline : wrapped.splines) spline = nullptr;
     }
 };
-
-void efxrepeat_load();
-void efxrepeat_init();
-void efxrepeat_exec();
-void efxrepeat_end();
-
-// The core's own types: loading and efxRepeat.
-SectionTypeList core_section_types();

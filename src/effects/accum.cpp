@@ -37,7 +37,7 @@ void smear_end(const Section& s) {
 
 }  // namespace
 
-void accum_load() {
+static void accum_load() {
     const Section& s = *current_section;
     AccumState* st = effect_load<AccumState>();
     if (!st->valid) return;
@@ -46,7 +46,7 @@ void accum_load() {
     st->alpha[1] = s.params[2];
 }
 
-void accum_exec() {
+static void accum_exec() {
     const Section& s = *current_section;
     const AccumState* st = effect_state<AccumState>();
     if (!st) return;
@@ -61,7 +61,7 @@ void accum_exec() {
     smear_end(s);
 }
 
-void motionblur_load() {
+static void motionblur_load() {
     const Section& s = *current_section;
     MotionBlurState* st = effect_load<MotionBlurState>();
     if (!st->valid) return;
@@ -76,12 +76,12 @@ void motionblur_load() {
     st->valid = st->texture >= 0;
 }
 
-void motionblur_init() {
+static void motionblur_init() {
     MotionBlurState* st = section_state<MotionBlurState>();
     if (st) st->first_frame = true;
 }
 
-void motionblur_exec() {
+static void motionblur_exec() {
     const Section& s = *current_section;
     MotionBlurState* st = effect_state<MotionBlurState>();
     if (!st) return;
@@ -104,7 +104,7 @@ void motionblur_exec() {
     smear_end(s);
 }
 
-void motionblur_accum_load() {
+static void motionblur_accum_load() {
     const Section& s = *current_section;
     MotionBlurAccumState* st = section_state_make<MotionBlurAccumState>();
     st->valid = false;
@@ -117,17 +117,29 @@ void motionblur_accum_load() {
     st->valid = true;
 }
 
-void motionblur_accum_init() {
+static void motionblur_accum_init() {
     const MotionBlurAccumState* st = effect_state<MotionBlurAccumState>();
     if (!st) return;
     glClearAccum(0, 0, 0, 0);
     glClear(GL_ACCUM_BUFFER_BIT);
 }
 
-void motionblur_accum_exec() {
+static void motionblur_accum_exec() {
     const MotionBlurAccumState* st = effect_state<MotionBlurAccumState>();
     if (!st) return;
     glAccum(GL_MULT, st->keep);
     glAccum(GL_ACCUM, 1.0f - st->keep);
     glAccum(GL_RETURN, 1.0f);
 }
+
+SECTION_TYPE(2, efxAccum, LEAVES_COLOR | LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(nullptr, accum_load, nullptr, accum_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 3, "3 params needed")}));
+
+SECTION_TYPE(12, efxMotionBlur, LEAVES_COLOR | LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(nullptr, motionblur_load, motionblur_init, motionblur_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 2, "2 params needed")}));
+
+SECTION_TYPE(13, efxMotionBlurAccum, LEAVES_NOTHING,
+             SECTION_HOOKS(nullptr, motionblur_accum_load, motionblur_accum_init, motionblur_accum_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 1, "1 param needed")}));

@@ -11,7 +11,7 @@ struct BoxBlurState : EffectState {
 
 }  // namespace
 
-void boxblur_load() {
+static void boxblur_load() {
     const Section& s = *current_section;
     BoxBlurState* st = effect_load<BoxBlurState>();
     if (!st->valid) return;
@@ -20,7 +20,7 @@ void boxblur_load() {
     st->size = st->from_param ? s.params[0] : 0.0f;
 }
 
-void boxblur_exec() {
+static void boxblur_exec() {
     const Section& s = *current_section;
     const BoxBlurState* st = effect_state<BoxBlurState>();
     if (!st) return;
@@ -40,3 +40,7 @@ void boxblur_exec() {
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
 }
+
+SECTION_TYPE(4, efxBoxBlur, LEAVES_COLOR | LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(nullptr, boxblur_load, nullptr, boxblur_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_PARAMS | SHAPE_SPLINES, 1, "1 param or spline needed")}));

@@ -14,18 +14,18 @@ struct ColorState : EffectState {
 
 }  // namespace
 
-void blackwhite_preload() {
+static void blackwhite_preload() {
     if (luminance_texture >= 0) return;
     luminance_texture = tex_new_buffer(cfg.gl_rttWidth, cfg.gl_rttHeight, GL_LUMINANCE, 1);
     tex_set_flags(luminance_texture, TEX_LINEAR | TEX_CLAMP);
     tex_upload(luminance_texture, 1);
 }
 
-void blackwhite_load() {
+static void blackwhite_load() {
     effect_load<EffectState>();
 }
 
-void blackwhite_exec() {
+static void blackwhite_exec() {
     const Section& s = *current_section;
     if (!effect_state<EffectState>() || luminance_texture < 0) return;
     glDisable(GL_DEPTH_TEST);
@@ -43,12 +43,12 @@ void blackwhite_exec() {
     glEnable(GL_DEPTH_TEST);
 }
 
-void color_load() {
+static void color_load() {
     const int count = current_section->param_count;
     effect_load<ColorState>()->count = count;
 }
 
-void color_exec() {
+static void color_exec() {
     const Section& s = *current_section;
     const ColorState* st = effect_state<ColorState>();
     if (!st) return;
@@ -56,11 +56,11 @@ void color_exec() {
     else glColor4f(s.params[0], s.params[1], s.params[2], s.params[3]);
 }
 
-void fader_load() {
+static void fader_load() {
     effect_load<EffectState>();
 }
 
-void fader_exec() {
+static void fader_exec() {
     const Section& s = *current_section;
     if (!effect_state<EffectState>()) return;
     const float p = effect_progress(s);
@@ -78,7 +78,7 @@ void fader_exec() {
     glEnable(GL_DEPTH_TEST);
 }
 
-void inverse_exec() {
+static void inverse_exec() {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
@@ -91,3 +91,19 @@ void inverse_exec() {
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_DEPTH_TEST);
 }
+
+SECTION_TYPE(3, efxBlackWhite, LEAVES_COLOR | LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(blackwhite_preload, blackwhite_load, nullptr, blackwhite_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 2, "2 params needed")}));
+
+SECTION_TYPE(5, efxColor, LEAVES_COLOR | LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(nullptr, color_load, nullptr, color_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 3, 4, "3 or 4 params needed")}));
+
+SECTION_TYPE(7, efxFader, LEAVES_COLOR | LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(nullptr, fader_load, nullptr, fader_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 8, "8 params needed")}));
+
+SECTION_TYPE(11, efxInverse, LEAVES_COLOR | LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(nullptr, nullptr, nullptr, inverse_exec, nullptr),
+             SECTION_SHAPE());

@@ -28,7 +28,7 @@ uint8_t byte_param(float value) {
 
 }  // namespace
 
-void efxdeform_preload() {
+static void efxdeform_preload() {
     const float w = static_cast<float>(cfg.gl_width), h = static_cast<float>(cfg.gl_height);
     Camera c = camera_new(true);
     camera_set_position(c, w / 2, h / 2, h / 2);
@@ -40,7 +40,7 @@ void efxdeform_preload() {
     deform_camera = c;
 }
 
-void efxdeform_load() {
+static void efxdeform_load() {
     const Section& s = *current_section;
     DeformState* st = section_state_make<DeformState>();
     st->valid = false;
@@ -61,7 +61,7 @@ void efxdeform_load() {
     st->valid = true;
 }
 
-void efxdeform_exec() {
+static void efxdeform_exec() {
     Section& s = *current_section;
     DeformState* st = distortion_state<DeformState>();
     if (!st) return;
@@ -93,3 +93,7 @@ void efxdeform_exec() {
     glDisable(GL_MAP2_TEXTURE_COORD_2);
     section_blend_end(s, true, false);
 }
+
+SECTION_TYPE(6, efxDeform, LEAVES_MATRICES | LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(efxdeform_preload, efxdeform_load, nullptr, efxdeform_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 3, "3 params needed")}));

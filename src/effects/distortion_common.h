@@ -4,7 +4,7 @@
 
 #include <GL/glew.h>  // first: GLEW before any GL header
 
-#include "effects/distortions.h"
+#include "core/section.h"
 #include "effects/mesh/distortion_mesh.h"
 #include "gfx/gfx.h"
 

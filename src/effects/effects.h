@@ -20,8 +20,3 @@ void blur_pass(int slot, float size);
 // the pass sets its own blend functions. Leaves the slot bound on unit 0 with
 // GL_REPLACE, unit 0 active, 2D texturing on.
 void glow_pass(int slot, float red, float green, float blue, int count);
-
-// efxBlackWhite, efxColor, efxFader, efxInverse, efxFog, efxViewport,
-// efxBoxBlur, efxGlow, efxHighPassFilter, efxRadialBlur, efxRadialGlow,
-// efxAccum, efxMotionBlur and efxMotionBlurAccum.
-SectionTypeList effects_section_types();

@@ -70,36 +70,3 @@ void glow_begin(const Threshold& t);
 // Adds the untouched frame over what was drawn, then restores the state
 // glow_begin changed.
 void glow_end();
-
-// Hooks, by family.
-void blackwhite_preload();
-void blackwhite_load();
-void blackwhite_exec();
-void color_load();
-void color_exec();
-void fader_load();
-void fader_exec();
-void inverse_exec();
-void fog_load();
-void fog_init();
-void fog_end();
-void viewport_load();
-void viewport_exec();
-void boxblur_load();
-void boxblur_exec();
-void glow_load();
-void glow_exec();
-void highpass_load();
-void highpass_exec();
-void radialblur_load();
-void radialblur_exec();
-void radialglow_load();
-void radialglow_exec();
-void accum_load();
-void accum_exec();
-void motionblur_load();
-void motionblur_init();
-void motionblur_exec();
-void motionblur_accum_load();
-void motionblur_accum_init();
-void motionblur_accum_exec();

@@ -11,7 +11,7 @@ struct FogState : EffectState {
 
 }  // namespace
 
-void fog_load() {
+static void fog_load() {
     const Section& s = *current_section;
     FogState* st = section_state_make<FogState>();
     st->valid = false;
@@ -40,7 +40,7 @@ void fog_load() {
     st->valid = true;
 }
 
-void fog_init() {
+static void fog_init() {
     const FogState* st = effect_state<FogState>();
     if (!st) return;
     glEnable(GL_FOG);
@@ -54,8 +54,12 @@ void fog_init() {
     }
 }
 
-void fog_end() {
+static void fog_end() {
     const FogState* st = effect_state<FogState>();
     if (!st) return;
     glDisable(GL_FOG);
 }
+
+SECTION_TYPE(8, efxFog, LEAVES_FOG,
+             SECTION_HOOKS(nullptr, fog_load, fog_init, nullptr, fog_end),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 6, 7, "invalid number of params")}));

@@ -72,7 +72,7 @@ void glow_end() {
     glEnable(GL_DEPTH_TEST);
 }
 
-void glow_load() {
+static void glow_load() {
     const Section& s = *current_section;
     GlowState* st = effect_load<GlowState>();
     if (!st->valid) return;
@@ -80,7 +80,7 @@ void glow_load() {
     st->blur = s.params[4];
 }
 
-void glow_exec() {
+static void glow_exec() {
     const GlowState* st = effect_state<GlowState>();
     if (!st) return;
     glow_begin(st->threshold);
@@ -89,7 +89,7 @@ void glow_exec() {
     glow_end();
 }
 
-void highpass_load() {
+static void highpass_load() {
     const Section& s = *current_section;
     HighPassState* st = effect_load<HighPassState>();
     if (!st->valid) return;
@@ -103,7 +103,7 @@ void highpass_load() {
     st->accum = result_slot(vars, "accum");
 }
 
-void highpass_exec() {
+static void highpass_exec() {
     HighPassState* st = effect_state<HighPassState>();
     if (!st) return;
     glDisable(GL_DEPTH_TEST);
@@ -120,3 +120,12 @@ void highpass_exec() {
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
 }
+
+SECTION_TYPE(9, efxGlow, LEAVES_COLOR | LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(nullptr, glow_load, nullptr, glow_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 5, "5 params needed")}));
+
+SECTION_TYPE(10, efxHighPassFilter, LEAVES_COLOR | LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(nullptr, highpass_load, nullptr, highpass_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_STRINGS, 2, "2 strings needed")},
+                           {string_names(REF_FORMULA, 0, 2)}));

@@ -54,13 +54,13 @@ void radial_draw(const Section& s, const RadialParams& r) {
 
 }  // namespace
 
-void radialblur_load() {
+static void radialblur_load() {
     const Section& s = *current_section;
     RadialBlurState* st = effect_load<RadialBlurState>();
     if (st->valid) st->radial = radial_params(s, 0);
 }
 
-void radialblur_exec() {
+static void radialblur_exec() {
     const Section& s = *current_section;
     const RadialBlurState* st = effect_state<RadialBlurState>();
     if (!st) return;
@@ -76,7 +76,7 @@ void radialblur_exec() {
     glEnable(GL_DEPTH_TEST);
 }
 
-void radialglow_load() {
+static void radialglow_load() {
     const Section& s = *current_section;
     RadialGlowState* st = effect_load<RadialGlowState>();
     if (!st->valid) return;
@@ -84,7 +84,7 @@ void radialglow_load() {
     st->radial = radial_params(s, 4);
 }
 
-void radialglow_exec() {
+static void radialglow_exec() {
     const Section& s = *current_section;
     const RadialGlowState* st = effect_state<RadialGlowState>();
     if (!st) return;
@@ -95,3 +95,11 @@ void radialglow_exec() {
     radial_draw(s, st->radial);
     glow_end();
 }
+
+SECTION_TYPE(14, efxRadialBlur, LEAVES_COLOR | LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(nullptr, radialblur_load, nullptr, radialblur_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 10, "10 params needed")}));
+
+SECTION_TYPE(15, efxRadialGlow, LEAVES_COLOR | LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(nullptr, radialglow_load, nullptr, radialglow_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 14, "14 params needed")}));

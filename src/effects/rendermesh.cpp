@@ -20,7 +20,7 @@ int mode_param(float value) {
 
 }  // namespace
 
-void efxrendermesh_load() {
+static void efxrendermesh_load() {
     const Section& s = *current_section;
     RenderMeshState* st = section_state_make<RenderMeshState>();
     st->valid = false;
@@ -32,7 +32,7 @@ void efxrendermesh_load() {
     st->valid = true;
 }
 
-void efxrendermesh_exec() {
+static void efxrendermesh_exec() {
     const Section& s = *current_section;
     RenderMeshState* st = distortion_state<RenderMeshState>();
     if (!st) return;
@@ -49,3 +49,7 @@ void efxrendermesh_exec() {
     section_blend_end(s, true, false);
     glEnable(GL_DEPTH_TEST);
 }
+
+SECTION_TYPE(16, efxRenderMesh, LEAVES_COLOR | LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(nullptr, efxrendermesh_load, nullptr, efxrendermesh_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 3, "3 params needed")}));

@@ -20,7 +20,7 @@ struct RenderMesh2State : DistortionState {
 
 }  // namespace
 
-void efxrendermesh2_load() {
+static void efxrendermesh2_load() {
     const Section& s = *current_section;
     RenderMesh2State* st = section_state_make<RenderMesh2State>();
     st->valid = false;
@@ -40,7 +40,7 @@ void efxrendermesh2_load() {
     st->valid = true;
 }
 
-void efxrendermesh2_exec() {
+static void efxrendermesh2_exec() {
     const Section& s = *current_section;
     RenderMesh2State* st = distortion_state<RenderMesh2State>();
     if (!st) return;
@@ -108,3 +108,8 @@ void efxrendermesh2_exec() {
     ortho_pop();
     glEnable(GL_DEPTH_TEST);
 }
+
+SECTION_TYPE(17, efxRenderMesh2, LEAVES_COLOR | LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(nullptr, efxrendermesh2_load, nullptr, efxrendermesh2_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_STRINGS, 2, "2 strings needed (equation for deformation and RGBA variation)")},
+                           {string_names(REF_FORMULA, 0), string_names(REF_FORMULA, 1)}));

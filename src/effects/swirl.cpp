@@ -15,7 +15,7 @@ struct SwirlState : DistortionState {
 
 }  // namespace
 
-void efxswirl_load() {
+static void efxswirl_load() {
     const Section& s = *current_section;
     SwirlState* st = section_state_make<SwirlState>();
     st->valid = false;
@@ -27,7 +27,7 @@ void efxswirl_load() {
     st->valid = true;
 }
 
-void efxswirl_exec() {
+static void efxswirl_exec() {
     const Section& s = *current_section;
     SwirlState* st = distortion_state<SwirlState>();
     if (!st) return;
@@ -54,3 +54,7 @@ void efxswirl_exec() {
     section_blend_end(s, true, false);
     glEnable(GL_DEPTH_TEST);
 }
+
+SECTION_TYPE(18, efxSwirl, LEAVES_COLOR | LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(nullptr, efxswirl_load, nullptr, efxswirl_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 3, "3 params needed"), needs(SHAPE_SPLINES, 1, "1 spline needed")}));

@@ -2,11 +2,11 @@
 // after it in the same frame, optionally filling it with a colour.
 #include "effects/effects_internal.h"
 
-void viewport_load() {
+static void viewport_load() {
     effect_load<EffectState>();
 }
 
-void viewport_exec() {
+static void viewport_exec() {
     const Section& s = *current_section;
     if (!effect_state<EffectState>()) return;
     float rect[16] = {};
@@ -42,3 +42,7 @@ void viewport_exec() {
     }
     glClear(GL_DEPTH_BUFFER_BIT);
 }
+
+SECTION_TYPE(19, efxViewport, LEAVES_VIEWPORT | LEAVES_COLOR,
+             SECTION_HOOKS(nullptr, viewport_load, nullptr, viewport_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_SPLINES, 1, 2, "1 or 2 splines needed")}));

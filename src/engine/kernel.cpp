@@ -42,44 +42,12 @@ void parse_command_line(int argc, char** argv) {
 }
 
 void video_defaults() {
-    cfg.gl_fullscreen = 0;
-    cfg.gl_panoramic = 1;
-    cfg.gl_gamma = 1.0f;
-    cfg.gl_info = 0;
-    cfg.gl_lowquality = 0;
-    cfg.gl_width = 640;
-    cfg.gl_height = 480;
-    cfg.gl_bpp = 32;
-    cfg.gl_zbuffer = 16;
-    cfg.gl_stencil = 0;
-    cfg.gl_accum = 0;
-    cfg.gl_multisampling = 0;
-    cfg.gl_rttWidth = 1024;
-    cfg.gl_rttHeight = 512;
+    config_reset(CONFIG_RESET_VIDEO);
     video_set_aspect_default();
 }
 
 void kernel_init() {
-    cfg.record_fps = 25.0f;
-    cfg.demo_name = "Maltrove";
-    cfg.bpm = 120.0f;
-    cfg.config_dialog = 0;
-    cfg.fps = 0;
-    cfg.demo_start = 0.0f;
-    cfg.timing = 0;
-    cfg.debug = 0;
-    cfg.demo_end = 20.0f;
-    cfg.record = 0;
-    cfg.loop = 0;
-    cfg.sound = 1;
-    cfg.bench = 0;
-    cfg.slave = 0;
-    cfg.slave_address = "127.0.0.1";
-    cfg.slave_port = 28000;
-    cfg.watch = 0;
-    cfg.record_pipe.clear();
-    cfg.record_subframes = 1;
-    cfg.record_shutter = 1.0f;
+    config_reset(CONFIG_RESET_KERNEL);
     section_list_clear();
     log_trace("dkernel: variables inited to default state.\n");
     video_defaults();
@@ -120,8 +88,9 @@ void engine_init() {
     }
     if (cfg.slave) net_init();
     if (cfg.record && !(cfg.record_fps > 0)) {
-        log_error("Recording: record_fps must be above 0 (it is %g); recording at 25", cfg.record_fps);
-        cfg.record_fps = 25.0f;
+        const float fallback = Config().record_fps;
+        log_error("Recording: record_fps must be above 0 (it is %g); recording at %g", cfg.record_fps, fallback);
+        cfg.record_fps = fallback;
     }
     if (cfg.record && (cfg.record_subframes < 1 || cfg.record_subframes > 256)) {
         log_error("Recording: record_subframes must be 1 to 256 (it is %d); recording without sub-frames",

@@ -37,7 +37,7 @@ bool flag_param(const Section& s, int index) { return s.params[index] == 1.0f; }
 
 }  // namespace
 
-void renderbuffer_load() {
+static void renderbuffer_load() {
     Section& s = *current_section;
     RenderBufferState* st = section_state_make<RenderBufferState>();
     if (s.param_count > 4) {
@@ -51,7 +51,7 @@ void renderbuffer_load() {
     if (!b.valid) section_error("renderBuffer: Invalid texture buffer number: %i", b.number);
 }
 
-void renderbuffer_exec() {
+static void renderbuffer_exec() {
     const Section& s = *current_section;
     const RenderBufferState* st = section_state<RenderBufferState>();
     if (flag_param(s, 1)) glClear(GL_COLOR_BUFFER_BIT);
@@ -85,7 +85,7 @@ void renderbuffer_exec() {
     if (s.blend_enabled) glDisable(GL_BLEND);
 }
 
-void savebuffer_load() {
+static void savebuffer_load() {
     Section& s = *current_section;
     SaveBufferState* st = section_state_make<SaveBufferState>();
     if (s.param_count > 3) {
@@ -99,7 +99,7 @@ void savebuffer_load() {
     if (!b.valid) section_error("saveBuffer: Invalid texture buffer number: %i", b.number);
 }
 
-void savebuffer_exec() {
+static void savebuffer_exec() {
     const Section& s = *current_section;
     const SaveBufferState* st = section_state<SaveBufferState>();
     if (st && st->valid) {
@@ -110,11 +110,11 @@ void savebuffer_exec() {
     if (flag_param(s, 2)) glClear(GL_DEPTH_BUFFER_BIT);
 }
 
-SectionTypeList gfx_section_types() {
-    static const SectionType types[] = {
-        {"saveBuffer", nullptr, savebuffer_load, nullptr, savebuffer_exec, nullptr},
-        // Draws with its section's blend line, whose blend function stays set.
-        {"renderBuffer", nullptr, renderbuffer_load, nullptr, renderbuffer_exec, nullptr, LEAVES_BLEND_FUNC},
-    };
-    return {types, 2};
-}
+SECTION_TYPE(37, saveBuffer, LEAVES_NOTHING,
+             SECTION_HOOKS(nullptr, savebuffer_load, nullptr, savebuffer_exec, nullptr),
+             SECTION_SHAPE());
+
+// Draws with its section's blend line, whose blend function stays set.
+SECTION_TYPE(38, renderBuffer, LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(nullptr, renderbuffer_load, nullptr, renderbuffer_exec, nullptr),
+             SECTION_SHAPE());

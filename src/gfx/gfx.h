@@ -66,7 +66,6 @@ void gl_print_driver_info();
 // Default state, picture geometry, drawing helpers
 // ===========================================================================
 
-
 // Applies the default GL state (with the two error checks) and recomputes
 // render_geometry from cfg.
 void gl_default_state();
@@ -179,7 +178,6 @@ int tex_slots_used();
 // Sum of the memory estimates of all slots, bytes.
 int tex_memory();
 
-
 // ===========================================================================
 // Render-to-texture buffers and frame steps
 // ===========================================================================
@@ -276,11 +274,3 @@ void section_blend_end(const Section& s, bool use_blend, bool use_alpha);
 // ran, with the number of those calls, in type-table order.
 constexpr int GL_GUARD_EXIT_CODE = 70;
 bool gl_state_guard_install();
-
-// saveBuffer and renderBuffer.
-SectionTypeList gfx_section_types();
-
-void savebuffer_load();
-void savebuffer_exec();
-void renderbuffer_load();
-void renderbuffer_exec();

@@ -15,7 +15,7 @@ struct BackgroundState : TypeState {
 
 }  // namespace
 
-void background_load() {
+static void background_load() {
     Section& s = *current_section;
     BackgroundState* st = section_state_make<BackgroundState>();
     if (s.string_count < 1) return;
@@ -25,7 +25,7 @@ void background_load() {
     tex_upload(st->texture, 1);
 }
 
-void background_exec() {
+static void background_exec() {
     const Section& s = *current_section;
     const BackgroundState* st = section_state<BackgroundState>();
     if (!st || st->texture < 0) return;
@@ -36,3 +36,8 @@ void background_exec() {
     ortho_pop();
     image_draw_end(s);
 }
+
+SECTION_TYPE(20, background, LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(nullptr, background_load, nullptr, background_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_STRINGS, 1, "1 string needed")},
+                           {string_names(REF_PICTURE, 0)}));

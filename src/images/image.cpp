@@ -15,7 +15,7 @@ struct ImageState : TypeState {
 
 }  // namespace
 
-void image_load() {
+static void image_load() {
     Section& s = *current_section;
     ImageState* st = section_state_make<ImageState>();
     int slot = -1;
@@ -38,7 +38,7 @@ void image_load() {
     image_quad_init(st->quad, slot, t->width, t->height);
 }
 
-void image_exec() {
+static void image_exec() {
     const Section& s = *current_section;
     ImageState* st = section_state<ImageState>();
     if (!st || st->quad.texture < 0) return;
@@ -53,3 +53,9 @@ void image_exec() {
     glPopMatrix();
     image_draw_end(s);
 }
+
+SECTION_TYPE(22, image, LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(nullptr, image_load, nullptr, image_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_STRINGS, 1, "image: 1 string needed"),
+                            needs(SHAPE_SPLINES, 1, "image: 1 spline needed")},
+                           {string_names_unless_param(REF_PICTURE, 0, 0, 2, 2)}));

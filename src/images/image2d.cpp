@@ -55,7 +55,7 @@ void image2d_dump(const Image2DPlacement& p, char* out, size_t size) {
     snprintf(out, size, "%f %f %f %f %f\n", p.scale_x, p.scale_y, p.angle, p.x, p.y);
 }
 
-void image2d_load() {
+static void image2d_load() {
     Section& s = *current_section;
     Image2DState* st = section_state_make<Image2DState>();
     if (s.string_count < 1) return;
@@ -71,7 +71,7 @@ void image2d_load() {
     for (int i = 0; i < 4; i++) st->vertices[i][0] = x[i];
 }
 
-void image2d_exec() {
+static void image2d_exec() {
     const Section& s = *current_section;
     Image2DState* st = section_state<Image2DState>();
     if (!st || st->texture < 0) return;
@@ -111,3 +111,9 @@ void image2d_exec() {
     glMatrixMode(GL_MODELVIEW);
     image_draw_end(s);
 }
+
+SECTION_TYPE(23, image2D, LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(nullptr, image2d_load, nullptr, image2d_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_STRINGS, 1, "1 string needed"),
+                            needs(SHAPE_SPLINES, 0, 1, "Found %i splines, but only needed 1")},
+                           {string_names(REF_PICTURE, 0)}));

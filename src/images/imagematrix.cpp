@@ -93,7 +93,7 @@ int imagematrix_copy_count(float param) {
     return static_cast<float>(whole) < param ? whole + 1 : whole;
 }
 
-void imagematrix_load() {
+static void imagematrix_load() {
     Section& s = *current_section;
     ImageMatrixState* st = section_state_make<ImageMatrixState>();
     if (s.params[1] == 0) {
@@ -123,7 +123,7 @@ void imagematrix_load() {
     for (float& o : st->offsets) o = 0;
 }
 
-void imagematrix_exec() {
+static void imagematrix_exec() {
     const Section& s = *current_section;
     ImageMatrixState* st = section_state<ImageMatrixState>();
     if (!st || st->quad.texture < 0) return;
@@ -143,3 +143,10 @@ void imagematrix_exec() {
     section_blend_end(s, true, false);
     if (depth_off) glEnable(GL_DEPTH_TEST);
 }
+
+SECTION_TYPE(24, imageMatrix, LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(nullptr, imagematrix_load, nullptr, imagematrix_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 5, "imageMatrix: 5 params needed"),
+                            needs(SHAPE_STRINGS, 1, "imageMatrix: 1 string needed"),
+                            needs(SHAPE_SPLINES, 2, "imageMatrix: 2 splines needed")},
+                           {string_names_unless_param(REF_PICTURE, 0, 1, 2, SHAPE_ANY)}));

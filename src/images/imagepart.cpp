@@ -43,7 +43,7 @@ void imagepart_split(ImageQuad& left, ImageQuad& right, float f, double width) {
     }
 }
 
-void imagepart_load() {
+static void imagepart_load() {
     Section& s = *current_section;
     ImagePartState* st = section_state_make<ImagePartState>();
     st->start_fraction = s.params[0];
@@ -62,7 +62,7 @@ void imagepart_load() {
     image_quad_init(st->right, slot, t->decoded_width, t->decoded_height);
 }
 
-void imagepart_exec() {
+static void imagepart_exec() {
     const Section& s = *current_section;
     ImagePartState* st = section_state<ImagePartState>();
     if (!st || st->texture < 0) return;
@@ -81,3 +81,10 @@ void imagepart_exec() {
     draw_axes();
     image_draw_end(s);
 }
+
+SECTION_TYPE(25, imagePart, LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(nullptr, imagepart_load, nullptr, imagepart_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 2, "2 params needed"),
+                            needs(SHAPE_STRINGS, 1, "1 string needed"),
+                            needs(SHAPE_SPLINES, 1, "1 spline needed")},
+                           {string_names(REF_PICTURE, 0)}));

@@ -22,17 +22,3 @@ void image_quad_draw(const ImageQuad& quad);
 // rotations about x, y, z (degrees), then translation x/y/z. Channels the
 // spline lacks count as scale 1, angle 0 and translation 0.
 void image_spline_transform(float t);
-
-// The image types: background, image, image2D, imageMatrix, imagePart.
-SectionTypeList images_section_types();
-
-void background_load();
-void background_exec();
-void image_load();
-void image_exec();
-void image2d_load();
-void image2d_exec();
-void imagematrix_load();
-void imagematrix_exec();
-void imagepart_load();
-void imagepart_exec();

@@ -45,7 +45,7 @@ void camera_free_fly(Camera& camera, float dt) {
     }
 }
 
-void camera_load() {
+static void camera_load() {
     const Section& s = *current_section;
     CameraState* st = section_state_make<CameraState>();
     Camera& c = st->camera;
@@ -59,7 +59,7 @@ void camera_load() {
     st->free_fly = s.params[0];
 }
 
-void camera_exec() {
+static void camera_exec() {
     const Section& s = *current_section;
     CameraState* st = section_state<CameraState>();
     if (!st) return;
@@ -76,3 +76,8 @@ void camera_exec() {
     camera_set_projection(c);
     camera_set_view(c);
 }
+
+// camera: one spline of 12 or 13 channels, one param (1 = fly freely).
+SECTION_TYPE(21, camera, LEAVES_MATRICES,
+             SECTION_HOOKS(nullptr, camera_load, nullptr, camera_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_SPLINES, 1, "1 spline needed"), needs(SHAPE_PARAMS, 1, "1 float needed")}));

@@ -27,7 +27,7 @@ void eval_into(int n, float* values) {
 
 }  // namespace
 
-void light_load() {
+static void light_load() {
     const Section& s = *current_section;
     LightState* st = section_state_make<LightState>();
     // Truncated toward zero: 7.9 is light 7, -0.5 light 0, 8 and NaN are invalid.
@@ -40,7 +40,7 @@ void light_load() {
     }
 }
 
-void light_exec() {
+static void light_exec() {
     LightState* st = section_state<LightState>();
     if (!st || st->light < 0) return;
     float s0[SPLINE_MAX_CHANNELS], s1[SPLINE_MAX_CHANNELS];
@@ -60,7 +60,12 @@ void light_exec() {
     draw_axes();
 }
 
-void light_end() {
+static void light_end() {
     LightState* st = section_state<LightState>();
     if (st && st->light >= 0) glDisable(st->light);
 }
+
+// light: one param (the light 0..7), splines of 9 colour and 3 direction channels.
+SECTION_TYPE(26, light, LEAVES_LIGHTING,
+             SECTION_HOOKS(nullptr, light_load, nullptr, light_exec, light_end),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 1, "1 param needed"), needs(SHAPE_SPLINES, 2, "2 splines needed")}));

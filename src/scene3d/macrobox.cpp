@@ -50,7 +50,7 @@ struct MacroBoxState : TypeState {
 
 }  // namespace
 
-void macrobox_load() {
+static void macrobox_load() {
     const Section& s = *current_section;
     MacroBoxState* st = section_state_make<MacroBoxState>();
     if (!section_shape_holds(s)) return;
@@ -74,7 +74,7 @@ void macrobox_load() {
     st->alpha_end = s.params[2];
 }
 
-void macrobox_exec() {
+static void macrobox_exec() {
     const Section& s = *current_section;
     MacroBoxState* st = section_state<MacroBoxState>();
     if (!st) return;
@@ -107,3 +107,11 @@ void macrobox_exec() {
     camera_set_view(*current_camera);
     section_blend_end(s, true, false);
 }
+
+// macroBox: six params (copies, alpha at start and end, beat flag, source,
+// buffer), one picture.
+SECTION_TYPE(27, macroBox, LEAVES_MATRICES | LEAVES_COLOR | LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(nullptr, macrobox_load, nullptr, macrobox_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 6, "macrobox: 6 params needed"),
+                            needs(SHAPE_STRINGS, 1, "macrobox: 1 string needed")},
+                           {string_names(REF_PICTURE, 0)}));

@@ -55,7 +55,7 @@ void draw_points(const Scene& scene) {
 
 }  // namespace
 
-void objectshader_load() {
+static void objectshader_load() {
     const Section& s = *current_section;
     ObjectShaderState* st = section_state_make<ObjectShaderState>();
     if (s.string_count < 10) return;
@@ -76,7 +76,7 @@ void objectshader_load() {
     st->clear_depth = static_cast<int>(s.params[0]);
 }
 
-void objectshader_exec() {
+static void objectshader_exec() {
     ObjectShaderState* st = section_state<ObjectShaderState>();
     if (!st) return;
     glMatrixMode(GL_MODELVIEW);
@@ -102,7 +102,7 @@ void objectshader_exec() {
     glPopMatrix();
 }
 
-void objectshader2_load() {
+static void objectshader2_load() {
     const Section& s = *current_section;
     ObjectShader2State* st = section_state_make<ObjectShader2State>();
     if (s.string_count < 3) return;
@@ -122,12 +122,12 @@ void objectshader2_load() {
     st->layers = layers_load(s.strings[2].c_str());
 }
 
-void objectshader2_init() {
+static void objectshader2_init() {
     ObjectShader2State* st = section_state<ObjectShader2State>();
     if (st && st->reference && st->drawn) deform_reset(*st->reference, *st->drawn);
 }
 
-void objectshader2_exec() {
+static void objectshader2_exec() {
     ObjectShader2State* st = section_state<ObjectShader2State>();
     if (!st || !st->drawn) return;
     glMatrixMode(GL_MODELVIEW);
@@ -151,3 +151,26 @@ void objectshader2_exec() {
     draw_scene(st->drawn, st->layers, st->clear_depth);
     glPopMatrix();
 }
+
+// objectShader: one param (depth clear), ten strings: directory, object, layer
+// script, positioning object or "default", object formula (3), group formula (3).
+SECTION_TYPE(29, objectShader, LEAVES_COLOR | LEAVES_BLEND_FUNC | LEAVES_LIGHTING,
+             SECTION_HOOKS(nullptr, objectshader_load, nullptr, objectshader_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 1, "1 param needed"),
+                            needs(SHAPE_STRINGS, 10, SHAPE_ANY, "10 strings needed")},
+                           {string_names(REF_SCENE, 0, 2),
+                            string_names(REF_LAYERS, 2),
+                            string_names_unless(REF_SCENE, 3, "default"),
+                            string_names(REF_FORMULA, 4, 3),
+                            string_names(REF_FORMULA, 7, 3)}));
+
+// objectShader2: one param (depth clear), nine strings: directory, object,
+// layer script, vertex formula (3), object formula (3).
+SECTION_TYPE(30, objectShader2, LEAVES_COLOR | LEAVES_BLEND_FUNC | LEAVES_LIGHTING,
+             SECTION_HOOKS(nullptr, objectshader2_load, objectshader2_init, objectshader2_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 1, "ObjectShader: 1 param needed"),
+                            needs(SHAPE_STRINGS, 3, SHAPE_ANY, "ObjectShader: 6 strings needed")},
+                           {string_names(REF_SCENE, 0, 2),
+                            string_names(REF_LAYERS, 2),
+                            string_names(REF_FORMULA, 3, 3),
+                            string_names(REF_FORMULA, 6, 3)}));

@@ -26,7 +26,7 @@ float lerp(float s, float e, float b) { return s + b * (e - s); }
 
 }  // namespace
 
-void objectmorph_load() {
+static void objectmorph_load() {
     const Section& s = *current_section;
     ObjectMorphState* st = section_state_make<ObjectMorphState>();
     if (s.string_count < 2) return;
@@ -45,7 +45,7 @@ void objectmorph_load() {
     st->interpolation = static_cast<int>(s.params[1]);
 }
 
-void objectmorph_exec() {
+static void objectmorph_exec() {
     const Section& s = *current_section;
     ObjectMorphState* st = section_state<ObjectMorphState>();
     if (!st || !st->drawn || !st->start || !st->end) return;
@@ -88,3 +88,14 @@ void objectmorph_exec() {
     scene_draw_layers(&d, st->layers, 0);
     glPopMatrix();
 }
+
+// objectMorph: a scene morphing from a start to an end object, placed by its
+// splines and drawn with a layer script.
+SECTION_TYPE(28, objectMorph, LEAVES_COLOR | LEAVES_BLEND_FUNC | LEAVES_LIGHTING,
+             SECTION_HOOKS(nullptr, objectmorph_load, nullptr, objectmorph_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 2, "2 params needed"),
+                            needs(SHAPE_STRINGS, 2, SHAPE_ANY, "at least 2 strings needed")},
+                           {string_names(REF_SCENE, 0),
+                            string_names(REF_SCENE, 1),
+                            string_names(REF_LAYERS, 2),
+                            string_names(REF_TEXT, 3)}));

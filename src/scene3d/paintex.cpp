@@ -22,7 +22,7 @@ struct PaintexState : TypeState {
 
 }  // namespace
 
-void paintex_load() {
+static void paintex_load() {
     const Section& s = *current_section;
     PaintexState* st = section_state_make<PaintexState>();
     if (s.string_count < 2) return;
@@ -46,13 +46,13 @@ void paintex_load() {
     tex_upload(brush, 1);
 }
 
-void paintex_init() {
+static void paintex_init() {
     PaintexState* st = section_state<PaintexState>();
     if (!st || st->picture < 0) return;
     image_quad_init(st->quad, st->picture, st->width, st->height);
 }
 
-void paintex_exec() {
+static void paintex_exec() {
     const Section& s = *current_section;
     PaintexState* st = section_state<PaintexState>();
     if (!st || st->picture < 0 || !st->brush) return;
@@ -97,3 +97,12 @@ void paintex_exec() {
     section_blend_end(s, true, true);
     glEnable(GL_DEPTH_TEST);
 }
+
+// paintex: one param (brush particle size), picture and brush strings, one
+// placement spline.
+SECTION_TYPE(31, paintex, LEAVES_COLOR | LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(nullptr, paintex_load, paintex_init, paintex_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 1, "1 param needed"),
+                            needs(SHAPE_STRINGS, 2, "2 strings needed"),
+                            needs(SHAPE_SPLINES, 1, "1 spline needed")},
+                           {string_names(REF_PICTURE, 0), string_names(REF_PICTURE, 1)}));

@@ -105,7 +105,7 @@ void particles_draw(MatrixState& st) {
 
 }  // namespace
 
-void particlematrix2_load() {
+static void particlematrix2_load() {
     const Section& s = *current_section;
     MatrixState* st = section_state_make<MatrixState>();
     if (s.param_count < 1 || s.string_count < 9) return;
@@ -130,12 +130,12 @@ void particlematrix2_load() {
     st->usable = st->buffer >= 0;
 }
 
-void particlematrix2_init() {
+static void particlematrix2_init() {
     MatrixState* st = section_state<MatrixState>();
     if (st) st->set.reset();
 }
 
-void particlematrix2_end() {
+static void particlematrix2_end() {
     MatrixState* st = section_state<MatrixState>();
     if (!st) return;
     st->set.particles.clear();
@@ -144,7 +144,7 @@ void particlematrix2_end() {
     st->quads.shrink_to_fit();
 }
 
-void particlematrix2_exec() {
+static void particlematrix2_exec() {
     const Section& s = *current_section;
     MatrixState* st = section_state<MatrixState>();
     if (!st || !st->usable) return;
@@ -166,3 +166,11 @@ void particlematrix2_exec() {
     if (st->depth_flag == 1) glEnable(GL_DEPTH_TEST);
     section_blend_end(s, true, true);
 }
+
+// particleMatrix2: params buffer 0..9 [, depth flag]; nine strings: emitter
+// scene, generate formula, update formula (7).
+SECTION_TYPE(32, particleMatrix2, LEAVES_COLOR | LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(nullptr, particlematrix2_load, particlematrix2_init, particlematrix2_exec, particlematrix2_end),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 1, SHAPE_ANY, "at least 1 param needed"),
+                            needs(SHAPE_STRINGS, 9, "9 strings needed")},
+                           {string_names(REF_SCENE, 0), string_names(REF_FORMULA, 1), string_names(REF_FORMULA, 2, 7)}));

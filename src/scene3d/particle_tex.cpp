@@ -38,7 +38,7 @@ void draw_particles(TexParticlesState& st) {
 
 }  // namespace
 
-void particletex_load() {
+static void particletex_load() {
     const Section& s = *current_section;
     TexParticlesState* st = section_state_make<TexParticlesState>();
     if (!section_shape_holds(s)) return;
@@ -63,7 +63,7 @@ void particletex_load() {
     st->half_height = t->height * st->spacing * 0.5f;
 }
 
-void particletex_exec() {
+static void particletex_exec() {
     const Section& s = *current_section;
     TexParticlesState* st = section_state<TexParticlesState>();
     if (!st || st->particles.empty()) return;
@@ -79,3 +79,10 @@ void particletex_exec() {
     glPopMatrix();
     section_blend_end(s, true, false);
 }
+
+// particleTex: nine params (spacing, particle size, spread, translation x y
+// z, alpha at start and end, direction), picture and brush strings.
+SECTION_TYPE(33, particleTex, LEAVES_COLOR | LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(nullptr, particletex_load, nullptr, particletex_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 9, "9 params needed"), needs(SHAPE_STRINGS, 2, "2 strings needed")},
+                           {string_names(REF_PICTURE, 0), string_names(REF_PICTURE, 1)}));

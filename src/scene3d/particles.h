@@ -16,9 +16,6 @@
 
 struct SceneObject;
 
-// The particle, path, ray and sky box types, as the engine's type table takes them.
-SectionTypeList particles_section_types();
-
 // ===========================================================================
 // rand_mwc: multiply-with-carry generator
 // ===========================================================================
@@ -267,31 +264,3 @@ std::unique_ptr<Skybox> skybox_load(const char* picture);
 // to 9 shows that render-to-texture buffer on every face instead of the
 // picture.
 void skybox_draw(const Skybox& box, const Camera& camera, int buffer);
-
-// ===========================================================================
-// Hooks (library vantor_particles)
-// ===========================================================================
-
-// particleMatrix2: params buffer 0..9 [, depth flag]; nine strings: emitter
-// scene, generate formula, update formula (7).
-void particlematrix2_load();
-void particlematrix2_init();
-void particlematrix2_exec();
-void particlematrix2_end();
-// particleTex: nine params (spacing, particle size, spread, translation x y
-// z, alpha at start and end, direction), picture and brush strings.
-void particletex_load();
-void particletex_exec();
-// pathway: five params (particles a second, size, colour r g b), the particle
-// texture, one path spline.
-void pathway_load();
-void pathway_init();
-void pathway_exec();
-// ray: two params (straight flag, segment count), two splines (ten channels;
-// colour).
-void ray_load();
-void ray_exec();
-// macroBox: six params (copies, alpha at start and end, beat flag, source,
-// buffer), one picture.
-void macrobox_load();
-void macrobox_exec();

@@ -16,7 +16,7 @@ struct PathwayState : TypeState {
 
 }  // namespace
 
-void pathway_load() {
+static void pathway_load() {
     const Section& s = *current_section;
     PathwayState* st = section_state_make<PathwayState>();
     if (!section_shape_holds(s)) return;
@@ -32,7 +32,7 @@ void pathway_load() {
     st->set->textures.push_back(slot);
 }
 
-void pathway_init() {
+static void pathway_init() {
     const Section& s = *current_section;
     PathwayState* st = section_state<PathwayState>();
     if (!st || !st->set) return;
@@ -43,7 +43,7 @@ void pathway_init() {
     st->previous_time = s.run_time;
 }
 
-void pathway_exec() {
+static void pathway_exec() {
     const Section& s = *current_section;
     PathwayState* st = section_state<PathwayState>();
     if (!st || !st->set || st->set->particles.empty()) return;
@@ -61,3 +61,12 @@ void pathway_exec() {
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
 }
+
+// pathway: five params (particles a second, size, colour r g b), the particle
+// texture, one path spline.
+SECTION_TYPE(34, pathway, LEAVES_COLOR | LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(nullptr, pathway_load, pathway_init, pathway_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 5, "5 params needed"),
+                            needs(SHAPE_STRINGS, 1, "1 string needed"),
+                            needs(SHAPE_SPLINES, 1, "1 spline needed")},
+                           {string_names(REF_PICTURE, 0)}));

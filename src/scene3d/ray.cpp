@@ -18,7 +18,7 @@ struct RaySectionState : TypeState {
 
 }  // namespace
 
-void ray_load() {
+static void ray_load() {
     const Section& s = *current_section;
     RaySectionState* st = section_state_make<RaySectionState>();
     if (!section_shape_holds(s)) return;
@@ -31,7 +31,7 @@ void ray_load() {
     st->usable = true;
 }
 
-void ray_exec() {
+static void ray_exec() {
     const Section& s = *current_section;
     RaySectionState* st = section_state<RaySectionState>();
     if (!st || !st->usable) return;
@@ -61,3 +61,9 @@ void ray_exec() {
     glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
 }
+
+// ray: two params (straight flag, segment count), two splines (ten channels;
+// colour).
+SECTION_TYPE(35, ray, LEAVES_COLOR | LEAVES_BLEND_FUNC,
+             SECTION_HOOKS(nullptr, ray_load, nullptr, ray_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_PARAMS, 2, "2 params needed"), needs(SHAPE_SPLINES, 2, "2 splines needed")}));

@@ -8,9 +8,6 @@
 #include "scene3d/layer_script.h"
 #include "scene3d/scene.h"
 
-// The 3D section types, as the engine's type table takes them.
-SectionTypeList scene3d_section_types();
-
 // One frame of the debug free flight for `camera` from the held keys and the
 // mouse (h/n forward and back, b/m sideways, u/j field of view, i/k roll, r
 // reset, left button and mouse look, c prints one dump line per press). Does
@@ -48,29 +45,3 @@ void model_upload_tex(Scene* scene, const char* directory);
 extern unsigned normal_cube_map;
 // Creates it; false (nothing created) when GL refuses.
 bool normal_cube_map_create();
-
-// camera: one spline of 12 or 13 channels, one param (1 = fly freely).
-void camera_load();
-void camera_exec();
-// light: one param (the light 0..7), splines of 9 colour and 3 direction channels.
-void light_load();
-void light_exec();
-void light_end();
-// objectMorph: a scene morphing from a start to an end object, placed by its
-// splines and drawn with a layer script.
-void objectmorph_load();
-void objectmorph_exec();
-// objectShader: one param (depth clear), ten strings: directory, object, layer
-// script, positioning object or "default", object formula (3), group formula (3).
-void objectshader_load();
-void objectshader_exec();
-// objectShader2: one param (depth clear), nine strings: directory, object,
-// layer script, vertex formula (3), object formula (3).
-void objectshader2_load();
-void objectshader2_init();
-void objectshader2_exec();
-// paintex: one param (brush particle size), picture and brush strings, one
-// placement spline.
-void paintex_load();
-void paintex_init();
-void paintex_exec();

@@ -115,7 +115,7 @@ void set_uniform(ShaderDeclKind kind, UniformEntry& e) {
 
 }  // namespace
 
-void glslshaderbind_load() {
+static void glslshaderbind_load() {
     if (!gl_caps.has_shaders) return;
     Section& s = *current_section;
     ShaderBindState* st = section_state_make<ShaderBindState>();
@@ -151,7 +151,7 @@ void glslshaderbind_load() {
     glUseProgramObjectARB(0);
 }
 
-void glslshaderbind_exec() {
+static void glslshaderbind_exec() {
     if (!gl_caps.has_shaders) return;
     ShaderBindState* st = section_state<ShaderBindState>();
     if (!st || st->slot < 0) return;
@@ -176,17 +176,17 @@ void glslshaderbind_exec() {
     tex_reset_binding();
 }
 
-void glslshaderunbind_exec() {
+static void glslshaderunbind_exec() {
     if (!gl_caps.has_shaders) return;
     glslshad_forget_current();
     glUseProgramObjectARB(0);
 }
 
-SectionTypeList shaders_section_types() {
-    static const SectionType types[] = {
-        {"glslshaderbind", nullptr, glslshaderbind_load, nullptr, glslshaderbind_exec, nullptr, LEAVES_PROGRAM,
-         {{needs(SHAPE_STRINGS, 2, SHAPE_ANY, "At least 2 strings are needed: vertex and fragment shader files")}}},
-        {"glslshaderunbind", nullptr, nullptr, nullptr, glslshaderunbind_exec, nullptr, LEAVES_PROGRAM},
-    };
-    return {types, 2};
-}
+SECTION_TYPE(39, glslshaderbind, LEAVES_PROGRAM,
+             SECTION_HOOKS(nullptr, glslshaderbind_load, nullptr, glslshaderbind_exec, nullptr),
+             SECTION_SHAPE({needs(SHAPE_STRINGS, 2, SHAPE_ANY, "At least 2 strings are needed: vertex and fragment shader files")},
+                           {string_names(REF_SHADER, 0), string_names(REF_SHADER, 1), string_names(REF_UNIFORM, 2)}));
+
+SECTION_TYPE(40, glslshaderunbind, LEAVES_PROGRAM,
+             SECTION_HOOKS(nullptr, nullptr, nullptr, glslshaderunbind_exec, nullptr),
+             SECTION_SHAPE());

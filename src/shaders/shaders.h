@@ -37,10 +37,3 @@ void glslshad_forget_current();
 // log_error "GLSL: UNIFORM variable [...] not found in shaders! ..." when the
 // program has no such active uniform.
 int glslshad_uniform(int slot, const char* name);
-
-// glslshaderbind and glslshaderunbind.
-SectionTypeList shaders_section_types();
-
-void glslshaderbind_load();
-void glslshaderbind_exec();
-void glslshaderunbind_exec();

@@ -31,7 +31,7 @@ void sound_detector_settings(const Section& s, float& initial_energy, float& thr
     decay = s.param_count > 2 ? s.params[2] : 4.0f;
 }
 
-void sound_load() {
+static void sound_load() {
     if (!cfg.sound) return;
     Section* s = current_section;
     SoundState* st = section_state_make<SoundState>();
@@ -66,7 +66,7 @@ void sound_load() {
     }
 }
 
-void sound_init() {
+static void sound_init() {
     if (!cfg.sound || play_state != PLAY_PLAYING) return;
     Section* s = current_section;
     SoundState* st = section_state<SoundState>();
@@ -93,7 +93,7 @@ const float* sound_spectrum(const Section& s, SoundState& st) {
     return snd_spectrum();
 }
 
-void sound_exec() {
+static void sound_exec() {
     if (!cfg.sound) return;
     SoundState* st = section_state<SoundState>();
     if (!st || !st->stream) return;
@@ -102,18 +102,15 @@ void sound_exec() {
     beat_level = beat_detect(st->detector, spectrum, time_step);
 }
 
-void sound_end() {
+static void sound_end() {
     if (!cfg.sound) return;
     SoundState* st = section_state<SoundState>();
     if (st) snd_stream_stop(st->stream);
 }
 
-SectionTypeList sound_section_types() {
-    static const SectionType types[] = {
-        // Without the `sound` key the type loads nothing: its counts are not checked.
-        {"sound", nullptr, sound_load, sound_init, sound_exec, sound_end, LEAVES_NOTHING,
-         {{needs(SHAPE_STRINGS, 1, "1 string needed"), needs_either(SHAPE_PARAMS, 0, 3, "sound: 3 params needed")},
-          &cfg.sound}},
-    };
-    return {types, 1};
-}
+// Without the `sound` key the type loads nothing: its counts are not checked.
+SECTION_TYPE(36, sound, LEAVES_NOTHING,
+             SECTION_HOOKS(nullptr, sound_load, sound_init, sound_exec, sound_end),
+             SECTION_SHAPE({needs(SHAPE_STRINGS, 1, "1 string needed"),
+                            needs_either(SHAPE_PARAMS, 0, 3, "sound: 3 params needed")},
+                           {string_names(REF_MUSIC, 0)}, &cfg.sound));

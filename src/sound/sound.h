@@ -43,12 +43,3 @@ void sound_detector_settings(const Section& s, float& initial_energy, float& thr
 // the section's local time while recording, else of what the mixer played
 // last. Null when there is none.
 const float* sound_spectrum(const Section& s, SoundState& st);
-
-// Section type `sound`.
-// The sound type.
-SectionTypeList sound_section_types();
-
-void sound_load();
-void sound_init();
-void sound_exec();
-void sound_end();

@@ -203,7 +203,7 @@ size_t file_size_max(SectionRefKind kind) {
         case REF_SCENE: return SCENE_FILE_MAX;
         case REF_LAYERS: return LAYERS_FILE_MAX;
         case REF_SHADER: return static_cast<size_t>(SHADER_SOURCE_MAX);
-        case REF_FORMULA: break;
+        default: break;
     }
     return static_cast<size_t>(-1);
 }
@@ -221,6 +221,7 @@ void check_refs(const Section& s) {
                 report(where(s), "formula '" + ref.text + "' does not compile" + string_no + ": " + e);
             continue;
         }
+        if (!section_ref_is_file(ref.kind)) continue;
         std::string text;
         const size_t limit = file_size_max(ref.kind);
         const DataFileStatus read = data_file_load(ref.text.c_str(), text, limit);

@@ -56,6 +56,35 @@ TEST(Config, VideoDefaultsResetTheVideoKeysOnly) {
     cfg.texture_detail = 5;
 }
 
+TEST(Config, EachResetGroupRestoresItsOwnKeysToTheirDefaults) {
+    const Config saved = cfg;
+    for (int group : {CONFIG_RESET_KERNEL, CONFIG_RESET_VIDEO, CONFIG_KEPT}) {
+        for (const ConfigKey& k : config_keys) ASSERT_TRUE(config_set(k.name, "7"));
+        config_reset(group);
+        Config fresh;
+        for (int i = 0; i < CONFIG_KEY_COUNT; i++) {
+            const ConfigKey& k = config_keys[i];
+            // Compares the key's member with a fresh record's, by its offset.
+            const ptrdiff_t at = static_cast<const char*>(k.variable) - reinterpret_cast<const char*>(&cfg);
+            const void* def = reinterpret_cast<const char*>(&fresh) + at;
+            std::string now, want;
+            if (k.type == CONFIG_INT) {
+                now = std::to_string(*static_cast<int*>(k.variable)), want = std::to_string(*static_cast<const int*>(def));
+            } else if (k.type == CONFIG_FLOAT) {
+                now = std::to_string(*static_cast<float*>(k.variable)), want = std::to_string(*static_cast<const float*>(def));
+            } else {
+                now = *static_cast<std::string*>(k.variable), want = *static_cast<const std::string*>(def);
+            }
+            if (k.reset == group) {
+                EXPECT_EQ(now, want) << k.name;
+            } else {
+                EXPECT_EQ(now, k.type == CONFIG_FLOAT ? std::to_string(7.0f) : std::string("7")) << k.name;
+            }
+        }
+    }
+    cfg = saved;
+}
+
 TEST(Config, ValuesScanByTypeAndBadValuesKeepTheOldOne) {
     Config saved = cfg;
     EXPECT_TRUE(config_set("DEBUG", "1.9"));

@@ -98,12 +98,12 @@ TEST_F(TimelineTest, LoaderRunsTheLoadingScreenThenPreloadsThenLoadsInStartOrder
     EXPECT_EQ(calls[1], "load:L");
     EXPECT_EQ(calls[2], "init:L");
     EXPECT_EQ(calls[3], "exec:L");
-    EXPECT_EQ(load_preload_total, 40);
+    EXPECT_EQ(load_preload_total, SECTION_TYPE_COUNT - 1);
     EXPECT_EQ(load_section_total, 4);
-    EXPECT_EQ(load_done, 44);
-    size_t preloads = 0;
+    EXPECT_EQ(load_done, SECTION_TYPE_COUNT - 1 + 4);
+    int preloads = 0;
     for (const std::string& c : calls) preloads += c == "preload";
-    EXPECT_EQ(preloads, 41u);  // the loading type's own, then types 1 to 40
+    EXPECT_EQ(preloads, SECTION_TYPE_COUNT);  // the loading type's own, then every other type
     EXPECT_EQ(calls.back(), "end:L");
     // The last step always redraws the loading screen: the bar ends full.
     EXPECT_EQ(calls[calls.size() - 2], "exec:L");
@@ -276,7 +276,9 @@ std::vector<std::string> types_built() {
 }  // namespace
 
 TEST(SectionTypes, TableHasFortyOneTypesInOrder) {
-    const char* names[SECTION_TYPE_COUNT] = {
+    // The first 41 indices are fixed (scripts and the remote protocol know
+    // them); new types come after.
+    const char* names[] = {
         "loading", "efxRepeat", "efxAccum", "efxBlackWhite", "efxBoxBlur", "efxColor", "efxDeform",
         "efxFader", "efxFog", "efxGlow", "efxHighPassFilter", "efxInverse", "efxMotionBlur",
         "efxMotionBlurAccum", "efxRadialBlur", "efxRadialGlow", "efxRenderMesh", "efxRenderMesh2",
@@ -285,12 +287,15 @@ TEST(SectionTypes, TableHasFortyOneTypesInOrder) {
         "particleTex", "pathway", "ray", "sound", "saveBuffer", "renderBuffer", "glslshaderbind",
         "glslshaderunbind"};
     engine_types_register();
-    for (int i = 0; i < SECTION_TYPE_COUNT; i++) {
+    ASSERT_GE(SECTION_TYPE_COUNT, 41);
+    for (int i = 0; i < 41; i++) {
         EXPECT_STREQ(SectionTypeTable[i].name, names[i]);
         EXPECT_EQ(section_type_find(names[i]), i);
     }
-    // The types this build provides are listed in types_built.txt (one name a
-    // line): each has hooks, and every other type is still a placeholder.
+    for (int i = 0; i < SECTION_TYPE_COUNT; i++) EXPECT_EQ(section_type_find(SECTION_TYPE_NAMES[i]), i);
+    // The descriptors the build found (generated types_built.txt, one name a
+    // line) all reach the engine's table with their hooks and their shape as
+    // the pure base copied it; every other type is still a placeholder.
     const std::vector<std::string> built = types_built();
     ASSERT_FALSE(built.empty());
     for (const std::string& name : built) ASSERT_GE(section_type_find(name.c_str()), 0) << name << " is no type name";
@@ -298,8 +303,17 @@ TEST(SectionTypes, TableHasFortyOneTypesInOrder) {
         const bool listed = std::find(built.begin(), built.end(), SECTION_TYPE_NAMES[i]) != built.end();
         EXPECT_EQ(section_type_is_placeholder(i), !listed)
             << SECTION_TYPE_NAMES[i]
-            << (listed ? " is listed in tests/unit/core/types_built.txt but is still a placeholder"
-                       : " has hooks now: add it to tests/unit/core/types_built.txt");
+            << (listed ? " has a descriptor that is not linked into the engine"
+                       : " has hooks but the build found no descriptor for it");
+        const SectionShape& linked = SectionTypeTable[i].shape;
+        const SectionShape& copied = SECTION_TYPE_SHAPES[i];
+        EXPECT_EQ(linked.only_with, copied.only_with) << SECTION_TYPE_NAMES[i];
+        for (int r = 0; r < SHAPE_RULES_MAX && listed; r++) {
+            const ShapeRule &a = linked.rules[r], &b = copied.rules[r];
+            EXPECT_TRUE(a.counts == b.counts && a.min == b.min && a.max == b.max && a.also == b.also)
+                << SECTION_TYPE_NAMES[i] << " rule " << r;
+            EXPECT_STREQ(a.message ? a.message : "", b.message ? b.message : "") << SECTION_TYPE_NAMES[i];
+        }
     }
     EXPECT_EQ(section_type_find("IMAGE"), 22);
     EXPECT_EQ(section_type_find("imagex"), -1);

@@ -12,9 +12,15 @@
 #include "sound/sound.h"
 #include "sound_test_util.h"
 
+// The sound type's descriptor (sound/sound.cpp).
+extern const SectionType section_type_sound;
+
 using namespace sound_test;
 
 namespace {
+
+// The hooks as the timeline calls them.
+const SectionType& sound_hook() { return SectionTypeTable[SECTION_SOUND]; }
 
 std::string captured;
 
@@ -44,8 +50,9 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ASSERT_TRUE(snd_start()) << snd_error_message();
         // The sound type's hooks and shape in the table the shape check reads.
-        const SectionTypeList list = sound_section_types();
-        section_types_assemble(&list, 1);
+        const SectionType* descriptors[SECTION_TYPE_COUNT] = {};
+        descriptors[SECTION_SOUND] = &section_type_sound;
+        section_types_assemble(descriptors);
         section_.type = SECTION_SOUND;
         section_.start = 0;
         section_.end = 100;
@@ -110,7 +117,7 @@ TEST_F(SoundSection, LoadChecksAndMessages) {
         strings(c.strings);
         params(c.params);
         section_shape_check(&section_);  // what the loader checks before the load hook
-        sound_load();
+        sound_hook().load();
         EXPECT_EQ(captured, c.message.empty() ? "" : PREFIX + c.message + "\n");
         ASSERT_NE(state(), nullptr);
         EXPECT_EQ(state()->stream != nullptr, c.stream);
@@ -121,7 +128,7 @@ TEST_F(SoundSection, BrokenFileOfAKnownFormatGivesTheDecodersText) {
     // Starts like a WAVE file, so its decoder's complaint is the one to read.
     write("broken.wav", "RIFFsizeWAVEfmt junk, no samples");
     strings({"broken.wav"});
-    sound_load();
+    sound_hook().load();
     ASSERT_EQ(captured.rfind(std::string(PREFIX) + "Sound: ", 0), 0u) << captured;
     EXPECT_EQ(captured.find("unrecognised"), std::string::npos) << captured;
     EXPECT_EQ(captured.find('\n'), captured.size() - 1);
@@ -132,14 +139,14 @@ TEST_F(SoundSection, SoundKeyZeroSkipsEverything) {
     cfg.sound = 0;
     play_state = PLAY_PLAYING;
     strings({"nomusic.ogg", "second"});
-    sound_load();
+    sound_hook().load();
     EXPECT_EQ(captured, "");
     EXPECT_EQ(section_.type_state, nullptr);
     beat_level = 0.25f;
     section_.run_time = 1.0f;
-    sound_init();
-    sound_exec();
-    sound_end();
+    sound_hook().init();
+    sound_hook().exec();
+    sound_hook().end();
     EXPECT_EQ(beat_level, 0.25f);
     EXPECT_EQ(snd_channels_playing(), 0);
     EXPECT_EQ(captured, "");
@@ -147,46 +154,46 @@ TEST_F(SoundSection, SoundKeyZeroSkipsEverything) {
 
 TEST_F(SoundSection, SectionWithoutStreamPlaysNothing) {
     strings({"notes.wav"});
-    sound_load();
+    sound_hook().load();
     captured.clear();
     play_state = PLAY_PLAYING;
     section_.run_time = 0.5f;
     beat_level = 0.25f;
-    sound_init();
-    sound_exec();
+    sound_hook().init();
+    sound_hook().exec();
     EXPECT_EQ(snd_channels_playing(), 0);
     EXPECT_EQ(beat_level, 0.25f);
-    sound_end();
+    sound_hook().end();
     EXPECT_EQ(captured, "");  // reported once, at load
 }
 
 TEST_F(SoundSection, InitPlaysOnlyWhilePlaying) {
     strings({"tone.wav"});
-    sound_load();
+    sound_hook().load();
     ASSERT_NE(state()->stream, nullptr);
     for (int s : {int(PLAY_PAUSED), PLAY_PLAYING | PLAY_REWIND, PLAY_PAUSED | PLAY_FORWARD, int(PLAY_LOADING)}) {
         play_state = s;
-        sound_init();
+        sound_hook().init();
         EXPECT_FALSE(snd_stream_playing(state()->stream)) << "play_state " << s;
     }
     play_state = PLAY_PLAYING;
     section_.run_time = 1.5f;
-    sound_init();
+    sound_hook().init();
     EXPECT_EQ(state()->channel, 0);
     EXPECT_TRUE(snd_stream_playing(state()->stream));
     EXPECT_EQ(captured, "");
-    sound_end();
+    sound_hook().end();
     EXPECT_FALSE(snd_stream_playing(state()->stream));
 }
 
 TEST_F(SoundSection, InitResetsTheDetectorFromParams) {
     strings({"tone.wav"});
     params({2.0f, 1.8f, 0.5f});
-    sound_load();
+    sound_hook().load();
     state()->detector.level = 0.9f;
     state()->detector.count = 40;
     play_state = PLAY_PLAYING;
-    sound_init();
+    sound_hook().init();
     const BeatDetector& d = state()->detector;
     EXPECT_EQ(d.threshold, 1.8f);
     EXPECT_EQ(d.decay, 0.5f);
@@ -197,7 +204,7 @@ TEST_F(SoundSection, InitResetsTheDetectorFromParams) {
     // exec records one frame and publishes the level.
     beat_level = -1.0f;
     time_step = 0.0f;
-    sound_exec();
+    sound_hook().exec();
     EXPECT_EQ(state()->detector.count, 2);
     EXPECT_EQ(beat_level, state()->detector.level);
 }
@@ -252,22 +259,22 @@ TEST_F(SoundSection, RecordedBeatsLandOnTheClickFrames) {
         SCOPED_TRACE(fps);
         section_.type_state.reset();
         section_.start = 1.0f;  // the music starts at demo time 1
-        sound_load();
+        sound_hook().load();
         ASSERT_EQ(captured, "");
         ASSERT_GT(state()->pcm.frames(), 0u);
         demo_time = 1.0f;
         section_.run_time = 0;
-        sound_init();
+        sound_hook().init();
         std::vector<double> beats;  // demo times of frames where a beat starts
         float last = 0.0f;
         for (int k = 0; k < 6 * fps; k++) {
             demo_time = static_cast<float>(1.0 + static_cast<double>(k) / fps);
             time_step = 1.0f / fps;
-            sound_exec();
+            sound_hook().exec();
             if (beat_level == 1.0f && last < 0.5f) beats.push_back(k / static_cast<double>(fps));
             last = beat_level;
         }
-        sound_end();
+        sound_hook().end();
         ASSERT_EQ(beats.size(), 12u) << testing::PrintToString(beats);
         for (size_t i = 0; i < beats.size(); i++) {
             const double click = 0.25 + 0.5 * i;  // music time of click i
