@@ -276,8 +276,8 @@ bool read_plain(const std::string& path, std::string& out) {
 
 // Makes the 3DS twin of an LWO2 workload file once.
 bool ensure_3ds(int faces) {
+    if (std::ifstream(tds_path(faces))) return true;
     std::string bytes;
-    if (read_plain(tds_path(faces), bytes)) return true;
     if (!read_plain(lwo_path(faces), bytes)) return false;
     auto scene = scene_read_lwo(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     if (!scene) return false;
@@ -287,8 +287,8 @@ bool ensure_3ds(int faces) {
 
 // Makes the .glb and OBJ twins of an LWO2 workload file once.
 bool ensure_other(int faces) {
+    if (std::ifstream(glb_path(faces)) && std::ifstream(obj_path(faces))) return true;
     std::string bytes;
-    if (read_plain(glb_path(faces), bytes) && read_plain(obj_path(faces), bytes)) return true;
     if (!read_plain(lwo_path(faces), bytes)) return false;
     auto scene = scene_read_lwo(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     if (!scene) return false;
@@ -320,16 +320,16 @@ long resident_bytes() {
 }
 
 // As scene_load reads: the file and the files it names through the data layer.
-std::unique_ptr<Scene> load_bytes(const std::string& path, const std::string& bytes) {
+std::unique_ptr<Scene> load_bytes(const std::string& path, const uint8_t* data, size_t size) {
     SceneSource source{path, [](const std::string& name, std::string& out) { return data_file_read(name.c_str(), out); }};
     std::string error;
-    return scene_from_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), source, error);
+    return scene_from_file(data, size, source, error);
 }
 
 std::unique_ptr<Scene> load(const std::string& path) {
-    std::string bytes;
-    if (!data_file_read(path.c_str(), bytes)) return nullptr;
-    return load_bytes(path, bytes);
+    DataFileBytes bytes;
+    if (data_file_load(path.c_str(), bytes, SCENE_FILE_MAX) != DATA_FILE_OK) return nullptr;
+    return load_bytes(path, bytes.data(), bytes.size());
 }
 
 enum Format { FORMAT_3DS, FORMAT_LWO, FORMAT_GLB, FORMAT_OBJ };
@@ -352,7 +352,7 @@ void scene_load_bench(benchmark::State& state, Format format) {
             return;
         }
         long before = resident_bytes();
-        auto scene = load_bytes(path, bytes);
+        auto scene = load_bytes(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         long after = resident_bytes();
         if (!scene) {
             state.SkipWithError("not a scene: run bench/make_scene_workload.sh");

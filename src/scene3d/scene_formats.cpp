@@ -9,14 +9,9 @@ std::unique_ptr<Scene> scene_from_file(const uint8_t* data, size_t size, const S
     error.clear();
     if (std::unique_ptr<Scene> scene = scene_from_bytes(data, size)) return scene;
     std::unique_ptr<Scene> scene = scene_read_gltf(data, size, source, error);
-    if (!scene && error.empty()) scene = scene_read_obj(data, size, source, error);
+    if (!scene && error.empty()) return scene_read_obj_mode(data, size, source, error, SCENE_READ_PREPARED);
     if (!scene) return nullptr;
-    for (SceneObject& obj : scene->objects) {
-        if (const size_t transparent = scene_prepare_object(obj)) {
-            scene_split_object(obj, transparent);
-            scene->transparent_object_count++;
-        }
-    }
+    for (SceneObject& obj : scene->objects) scene_prepare_in(*scene, obj);
     return scene;
 }
 
