@@ -29,6 +29,12 @@
 #include "engine/core.h"
 #include "scene3d/scene.h"
 
+#ifdef VANTOR_BENCH_ASSIMP
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#endif
+
 namespace {
 
 std::string workload_dir() {
@@ -389,6 +395,35 @@ void BM_scene_file_bytes_3ds(benchmark::State& state) {
         benchmark::DoNotOptimize(bytes.data());
     }
 }
+
+#ifdef VANTOR_BENCH_ASSIMP
+// The anchor: assimp reading the same .glb (or OBJ) with what the engine's
+// preparation gives, triangles with smooth normals and tangents. A fresh
+// importer each time, as a loader would use; the scene goes with it.
+void assimp_bench(benchmark::State& state, Format format) {
+    const int faces = static_cast<int>(state.range(0));
+    if (!ensure_other(faces)) {
+        state.SkipWithError("workload missing: run bench/make_scene_workload.sh");
+        return;
+    }
+    const std::string path = format == FORMAT_GLB ? glb_path(faces) : obj_path(faces);
+    const unsigned steps = aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_CalcTangentSpace;
+    for (auto _ : state) {
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(path, steps);
+        if (!scene) {
+            state.SkipWithError(importer.GetErrorString());
+            return;
+        }
+        benchmark::DoNotOptimize(scene);
+    }
+}
+
+void BM_scene_load_glb_assimp(benchmark::State& state) { assimp_bench(state, FORMAT_GLB); }
+void BM_scene_load_obj_assimp(benchmark::State& state) { assimp_bench(state, FORMAT_OBJ); }
+BENCHMARK(BM_scene_load_glb_assimp)->Arg(10000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_scene_load_obj_assimp)->Arg(10000)->Arg(500000)->Unit(benchmark::kMillisecond);
+#endif
 
 BENCHMARK(BM_scene_load_3ds)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_scene_load_lwo)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);

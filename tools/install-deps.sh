@@ -10,6 +10,7 @@ PACKAGES=(
   libzzip-dev zlib1g-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dri libgl-dev
   libfftw3-dev
   libgtest-dev libbenchmark-dev
+  libassimp-dev  # only an anchor of bench_scene_load (built without it when absent)
   xvfb xauth xdotool x11-utils
   ffmpeg sox libsox-fmt-base zip unzip python3
   clang libclang-rt-14-dev ccache
