@@ -74,8 +74,11 @@ void frame_with(benchmark::State& state, const char* type, std::vector<float> pa
 
 // The picture, then `steps` of what a blur step costs the rasteriser, with
 // nothing else: the frame-buffer copies alone, or full-viewport quads alone
-// (untextured and blended, or with the blur's two texture units).
-enum FloorPass { FLOOR_COPIES, FLOOR_PLAIN_QUADS, FLOOR_TEXTURED_QUADS };
+// (untextured and blended, or with the blur's two texture units); or both,
+// each copy right after the quad before it (as a blur runs them: the copy
+// reads what the quad drew, so it waits for it) or all copies first and all
+// quads after (nothing waits), which tells the cost of that wait.
+enum FloorPass { FLOOR_COPIES, FLOOR_PLAIN_QUADS, FLOOR_TEXTURED_QUADS, FLOOR_COPY_AFTER_QUAD, FLOOR_COPIES_THEN_QUADS };
 
 void floor_frames(benchmark::State& state, FloorPass pass, int steps) {
     if (!setup()) {
@@ -90,7 +93,9 @@ void floor_frames(benchmark::State& state, FloorPass pass, int steps) {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         ortho_push();
         if (pass == FLOOR_PLAIN_QUADS) glDisable(GL_TEXTURE_2D);
-        if (pass == FLOOR_TEXTURED_QUADS) {
+        const bool copies = pass == FLOOR_COPIES || pass == FLOOR_COPY_AFTER_QUAD || pass == FLOOR_COPIES_THEN_QUADS;
+        const bool quads = pass != FLOOR_COPIES;
+        if (pass != FLOOR_COPIES && pass != FLOOR_PLAIN_QUADS) {
             multitex_enable();
             for (GLenum unit : {GL_TEXTURE0_ARB, GL_TEXTURE1_ARB}) {
                 glActiveTextureARB(unit);
@@ -101,11 +106,16 @@ void floor_frames(benchmark::State& state, FloorPass pass, int steps) {
             tex_bind(screen_texture);
         }
         glColor4f(1, 1, 1, 0.33f);
-        for (int i = 0; i < steps; ++i) {
-            if (pass == FLOOR_COPIES) rtt_copy();
-            else draw_quad_rtt();
+        if (pass == FLOOR_COPIES_THEN_QUADS) {
+            for (int i = 0; i < steps; ++i) rtt_copy();
+            for (int i = 0; i < steps; ++i) draw_quad_rtt();
+        } else {
+            for (int i = 0; i < steps; ++i) {
+                if (copies) rtt_copy();
+                if (quads) draw_quad_rtt();
+            }
         }
-        if (pass == FLOOR_TEXTURED_QUADS) multitex_disable();
+        if (pass != FLOOR_COPIES && pass != FLOOR_PLAIN_QUADS) multitex_disable();
         glEnable(GL_TEXTURE_2D);
         ortho_pop();
         glDisable(GL_BLEND);
@@ -120,6 +130,8 @@ void BM_Picture(benchmark::State& state) { frame_with(state, nullptr, {}); }
 void BM_FloorCopies12(benchmark::State& state) { floor_frames(state, FLOOR_COPIES, 12); }
 void BM_FloorPlainQuads12(benchmark::State& state) { floor_frames(state, FLOOR_PLAIN_QUADS, 12); }
 void BM_FloorTexturedQuads12(benchmark::State& state) { floor_frames(state, FLOOR_TEXTURED_QUADS, 12); }
+void BM_FloorCopyAfterQuad12(benchmark::State& state) { floor_frames(state, FLOOR_COPY_AFTER_QUAD, 12); }
+void BM_FloorCopiesThenQuads12(benchmark::State& state) { floor_frames(state, FLOOR_COPIES_THEN_QUADS, 12); }
 void BM_BoxBlur32(benchmark::State& state) { frame_with(state, "efxBoxBlur", {32}); }
 void BM_Glow16(benchmark::State& state) { frame_with(state, "efxGlow", {0.5f, 0.5f, 0.5f, 4, 16}); }
 void BM_HighPassFilter(benchmark::State& state) {
@@ -147,6 +159,8 @@ BENCHMARK(BM_Picture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FloorCopies12)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FloorPlainQuads12)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FloorTexturedQuads12)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FloorCopyAfterQuad12)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FloorCopiesThenQuads12)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BoxBlur32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Glow16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HighPassFilter)->Unit(benchmark::kMillisecond)->UseRealTime();

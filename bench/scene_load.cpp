@@ -29,6 +29,12 @@
 #include "engine/core.h"
 #include "scene3d/scene.h"
 
+#ifdef VANTOR_BENCH_ASSIMP
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#endif
+
 namespace {
 
 std::string workload_dir() {
@@ -276,8 +282,8 @@ bool read_plain(const std::string& path, std::string& out) {
 
 // Makes the 3DS twin of an LWO2 workload file once.
 bool ensure_3ds(int faces) {
+    if (std::ifstream(tds_path(faces))) return true;
     std::string bytes;
-    if (read_plain(tds_path(faces), bytes)) return true;
     if (!read_plain(lwo_path(faces), bytes)) return false;
     auto scene = scene_read_lwo(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     if (!scene) return false;
@@ -287,8 +293,8 @@ bool ensure_3ds(int faces) {
 
 // Makes the .glb and OBJ twins of an LWO2 workload file once.
 bool ensure_other(int faces) {
+    if (std::ifstream(glb_path(faces)) && std::ifstream(obj_path(faces))) return true;
     std::string bytes;
-    if (read_plain(glb_path(faces), bytes) && read_plain(obj_path(faces), bytes)) return true;
     if (!read_plain(lwo_path(faces), bytes)) return false;
     auto scene = scene_read_lwo(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     if (!scene) return false;
@@ -320,16 +326,16 @@ long resident_bytes() {
 }
 
 // As scene_load reads: the file and the files it names through the data layer.
-std::unique_ptr<Scene> load_bytes(const std::string& path, const std::string& bytes) {
+std::unique_ptr<Scene> load_bytes(const std::string& path, const uint8_t* data, size_t size) {
     SceneSource source{path, [](const std::string& name, std::string& out) { return data_file_read(name.c_str(), out); }};
     std::string error;
-    return scene_from_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), source, error);
+    return scene_from_file(data, size, source, error);
 }
 
 std::unique_ptr<Scene> load(const std::string& path) {
-    std::string bytes;
-    if (!data_file_read(path.c_str(), bytes)) return nullptr;
-    return load_bytes(path, bytes);
+    DataFileBytes bytes;
+    if (data_file_load(path.c_str(), bytes, SCENE_FILE_MAX) != DATA_FILE_OK) return nullptr;
+    return load_bytes(path, bytes.data(), bytes.size());
 }
 
 enum Format { FORMAT_3DS, FORMAT_LWO, FORMAT_GLB, FORMAT_OBJ };
@@ -352,7 +358,7 @@ void scene_load_bench(benchmark::State& state, Format format) {
             return;
         }
         long before = resident_bytes();
-        auto scene = load_bytes(path, bytes);
+        auto scene = load_bytes(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         long after = resident_bytes();
         if (!scene) {
             state.SkipWithError("not a scene: run bench/make_scene_workload.sh");
@@ -389,6 +395,35 @@ void BM_scene_file_bytes_3ds(benchmark::State& state) {
         benchmark::DoNotOptimize(bytes.data());
     }
 }
+
+#ifdef VANTOR_BENCH_ASSIMP
+// The anchor: assimp reading the same .glb (or OBJ) with what the engine's
+// preparation gives, triangles with smooth normals and tangents. A fresh
+// importer each time, as a loader would use; the scene goes with it.
+void assimp_bench(benchmark::State& state, Format format) {
+    const int faces = static_cast<int>(state.range(0));
+    if (!ensure_other(faces)) {
+        state.SkipWithError("workload missing: run bench/make_scene_workload.sh");
+        return;
+    }
+    const std::string path = format == FORMAT_GLB ? glb_path(faces) : obj_path(faces);
+    const unsigned steps = aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_CalcTangentSpace;
+    for (auto _ : state) {
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(path, steps);
+        if (!scene) {
+            state.SkipWithError(importer.GetErrorString());
+            return;
+        }
+        benchmark::DoNotOptimize(scene);
+    }
+}
+
+void BM_scene_load_glb_assimp(benchmark::State& state) { assimp_bench(state, FORMAT_GLB); }
+void BM_scene_load_obj_assimp(benchmark::State& state) { assimp_bench(state, FORMAT_OBJ); }
+BENCHMARK(BM_scene_load_glb_assimp)->Arg(10000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_scene_load_obj_assimp)->Arg(10000)->Arg(500000)->Unit(benchmark::kMillisecond);
+#endif
 
 BENCHMARK(BM_scene_load_3ds)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_scene_load_lwo)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);

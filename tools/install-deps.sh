@@ -11,6 +11,7 @@ PACKAGES=(
   libfftw3-dev
   libcpp-httplib-dev nlohmann-json3-dev
   libgtest-dev libbenchmark-dev
+  libassimp-dev  # only an anchor of bench_scene_load (built without it when absent)
   xvfb xauth xdotool x11-utils
   ffmpeg sox libsox-fmt-base zip unzip python3
   clang libclang-rt-14-dev ccache

@@ -304,6 +304,7 @@ struct Compiler {
         }
         last.dst = new_register();
         products();
+        oscillator();
         return last.dst;
     }
 
@@ -322,6 +323,26 @@ struct Compiler {
         first.op = last.op == add ? EXPR_OP_PRODUCTS_ADD : EXPR_OP_PRODUCTS_SUBTRACT;
         first.c = last.a;
         first.d = last.b;
+        first.dst = last.dst;
+        --n_code;
+    }
+
+    // k + m * sin(x * y) (or cos, the terms either way round): the sine of
+    // a product just before joins the fused c + (a * b) or (a * b) + c that
+    // scales and shifts it, into one instruction. Nothing runs between them
+    // and neither can fail, so every operand reads the same; the sum and the
+    // product are the same in either order.
+    void oscillator() {
+        if (n_code - 2 < barrier) return;
+        ExprInstr& first = out->code[n_code - 2];
+        ExprInstr& last = out->code[n_code - 1];
+        const int right = EXPR_OP_FUSED_RIGHT + 2 * 4 + 0, left = EXPR_OP_FUSED_LEFT + 2 * 4 + 0;
+        if ((first.op != EXPR_OP_SIN_PRODUCT && first.op != EXPR_OP_COS_PRODUCT) || (last.op != right && last.op != left) ||
+            !in_registers(first.dst) || last.c == first.dst || (last.a == first.dst) == (last.b == first.dst))
+            return;
+        first.op = first.op == EXPR_OP_SIN_PRODUCT ? EXPR_OP_SIN_AFFINE : EXPR_OP_COS_AFFINE;
+        first.d = last.a == first.dst ? last.b : last.a;
+        first.c = last.c;
         first.dst = last.dst;
         --n_code;
     }
@@ -348,10 +369,17 @@ struct Compiler {
         case EXPR_OP_FN1:
         case EXPR_OP_FN1_CHECKED: {
             const double* a = node(&n->args[0]);
-            // The commonest math runs without the call through a pointer.
+            // The commonest math runs without the call through a pointer,
+            // and the sine or cosine of a product made just before in one.
             uint8_t op = form.fn1 == expr_fn_sin ? uint8_t(EXPR_OP_SIN)
                        : form.fn1 == expr_fn_cos ? uint8_t(EXPR_OP_COS)
                                                  : form.op;
+            ExprInstr* last = n_code > barrier ? &out->code[n_code - 1] : nullptr;
+            if ((op == EXPR_OP_SIN || op == EXPR_OP_COS) && last && last->op == EXPR_OP_MULTIPLY && last->dst == a &&
+                in_registers(a)) {
+                last->op = op == EXPR_OP_SIN ? EXPR_OP_SIN_PRODUCT : EXPR_OP_COS_PRODUCT;
+                return a;
+            }
             ExprInstr& i = emit(op, new_register());
             i.a = a;
             i.fn1 = form.fn1;
@@ -543,6 +571,22 @@ op_NEGATE:
 op_SIN:
     *i->dst = std::sin(*i->a);
     EXPR_NEXT;
+op_SIN_PRODUCT:
+    *i->dst = std::sin(*i->a * *i->b);
+    EXPR_NEXT;
+op_COS_PRODUCT:
+    *i->dst = std::cos(*i->a * *i->b);
+    EXPR_NEXT;
+op_SIN_AFFINE: {
+    const double s = std::sin(*i->a * *i->b);
+    *i->dst = *i->c + *i->d * s;
+    EXPR_NEXT;
+}
+op_COS_AFFINE: {
+    const double s = std::cos(*i->a * *i->b);
+    *i->dst = *i->c + *i->d * s;
+    EXPR_NEXT;
+}
 op_COS:
     *i->dst = std::cos(*i->a);
     EXPR_NEXT;

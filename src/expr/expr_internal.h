@@ -39,6 +39,10 @@
     X(PASSED) /* a for()'s value: dst = *b != 0 ? *a : 0 (b counts its passes) */ \
     X(PRODUCTS_ADD)      /* dst = (a * b) + (c * d) */                          \
     X(PRODUCTS_SUBTRACT) /* dst = (a * b) - (c * d) */                          \
+    X(SIN_PRODUCT)       /* dst = sin(a * b) */                                 \
+    X(COS_PRODUCT)       /* dst = cos(a * b) */                                 \
+    X(SIN_AFFINE)        /* dst = c + d * sin(a * b): an oscillator */          \
+    X(COS_AFFINE)        /* dst = c + d * cos(a * b) */                         \
     /* Control flow of compiled programs. Everything above writes only dst, */   \
     /* and only on success. */                                                   \
     X(JUMP)              /* to `jump` */                                         \

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <zzip/zzip.h>
 
@@ -118,25 +119,34 @@ ZZIP_DIR* data_dir_open(const char* path) {
     return zzip_opendir_ext_io(path, 0, archive_endings, nullptr);
 }
 
-DataFileStatus data_file_load(const char* path, std::string& out, size_t limit) {
-    out.clear();
+namespace {
+
+// Opens a data file for data_file_load: its status, and in `f` the open file
+// with its size when known (0 when not).
+DataFileStatus data_file_start(const char* path, ZZIP_FILE*& f, size_t& size, size_t limit) {
+    size = 0;
     if (file_is_special(path)) return DATA_FILE_NOT_REGULAR;
-    ZZIP_FILE* f = data_file_open(path);
+    f = data_file_open(path);
     if (!f) {
         const std::string real = data_path_nocase(path);
         return !real.empty() && file_is_special(real.c_str()) ? DATA_FILE_NOT_REGULAR : DATA_FILE_MISSING;
     }
-    // The whole file in one read when its size is known (plain file or archive
-    // member alike); a size that turns out wrong only costs more reads.
     ZZIP_STAT st;
-    size_t want = 65536;
     if (zzip_fstat(f, &st) == 0 && st.st_size > 0) {
         if (static_cast<size_t>(st.st_size) > limit) {
             zzip_close(f);
             return DATA_FILE_TOO_LARGE;
         }
-        want = static_cast<size_t>(st.st_size) + 1;
+        size = static_cast<size_t>(st.st_size);
     }
+    return DATA_FILE_OK;
+}
+
+// The rest of data_file_load once the file is open: the whole file in one
+// read when its size is known (plain file or archive member alike); a size
+// that turns out wrong only costs more reads. Closes the file.
+DataFileStatus data_file_finish(ZZIP_FILE* f, size_t size, std::string& out, size_t limit) {
+    const size_t want = size ? size + 1 : 65536;
     out.resize(want);
     zzip_ssize_t n = zzip_read(f, &out[0], static_cast<zzip_size_t>(want));
     out.resize(n > 0 ? static_cast<size_t>(n) : 0);
@@ -154,6 +164,59 @@ DataFileStatus data_file_load(const char* path, std::string& out, size_t limit) 
         return DATA_FILE_TOO_LARGE;
     }
     return n == 0 ? DATA_FILE_OK : DATA_FILE_FAILED;
+}
+
+// Files from this size up are read into memory mapped for them in huge pages.
+constexpr size_t DATA_BYTES_MAPPED_MIN = size_t{2} << 20;
+
+}  // namespace
+
+DataFileStatus data_file_load(const char* path, std::string& out, size_t limit) {
+    out.clear();
+    ZZIP_FILE* f = nullptr;
+    size_t size = 0;
+    const DataFileStatus status = data_file_start(path, f, size, limit);
+    return status == DATA_FILE_OK ? data_file_finish(f, size, out, limit) : status;
+}
+
+DataFileBytes::~DataFileBytes() { release(); }
+
+void DataFileBytes::release() {
+    if (mapped_) munmap(mapped_, mapped_size_);
+    mapped_ = nullptr;
+    mapped_size_ = 0;
+    size_ = 0;
+    text_.clear();
+    text_.shrink_to_fit();
+}
+
+DataFileStatus data_file_load(const char* path, DataFileBytes& out, size_t limit) {
+    out.release();
+    ZZIP_FILE* f = nullptr;
+    size_t size = 0;
+    DataFileStatus status = data_file_start(path, f, size, limit);
+    if (status != DATA_FILE_OK) return status;
+    if (size < DATA_BYTES_MAPPED_MIN) return data_file_finish(f, size, out.text_, limit);
+    // One byte more than the size, to see the end in the same reads; a file
+    // that holds more than its size said is read again the usual way.
+    const size_t room = size + 1;
+    void* m = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return data_file_finish(f, size, out.text_, limit);
+    madvise(m, room, MADV_HUGEPAGE);
+    out.mapped_ = static_cast<char*>(m);
+    out.mapped_size_ = room;
+    size_t got = 0;
+    zzip_ssize_t n = 1;
+    while (got < room && (n = zzip_read(f, out.mapped_ + got, static_cast<zzip_size_t>(room - got))) > 0)
+        got += static_cast<size_t>(n);
+    zzip_close(f);
+    if (n < 0) status = DATA_FILE_FAILED;
+    if (got == room) {
+        out.release();
+        return data_file_load(path, out.text_, limit);
+    }
+    out.size_ = got;
+    return status;
 }
 
 std::string data_file_status_text(DataFileStatus status, size_t limit) {

@@ -6,6 +6,7 @@
 #include <zzip/zzip.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,32 @@ enum DataFileStatus {
 // else bears the name (/dev/zero, a FIFO) could never end or block the
 // opening. A file of more than `limit` bytes is refused. Nothing is logged.
 DataFileStatus data_file_load(const char* path, std::string& out, size_t limit);
+// A data file's bytes for a reader that parses them once (a scene): large
+// files are read into memory mapped for them in huge pages, which spares the
+// tens of thousands of first-touch page faults (and the clearing) that a
+// string of tens of megabytes costs; small ones into a string.
+class DataFileBytes {
+public:
+    DataFileBytes() = default;
+    DataFileBytes(const DataFileBytes&) = delete;
+    DataFileBytes& operator=(const DataFileBytes&) = delete;
+    ~DataFileBytes();
+    const uint8_t* data() const {
+        return reinterpret_cast<const uint8_t*>(mapped_ ? mapped_ : text_.data());
+    }
+    size_t size() const { return mapped_ ? size_ : text_.size(); }
+    // Back to empty, the memory returned.
+    void release();
+
+private:
+    friend DataFileStatus data_file_load(const char* path, DataFileBytes& out, size_t limit);
+    char* mapped_ = nullptr;
+    size_t mapped_size_ = 0;
+    size_t size_ = 0;  // bytes read into the mapping
+    std::string text_;
+};
+// data_file_load into DataFileBytes: the same statuses, files and limit.
+DataFileStatus data_file_load(const char* path, DataFileBytes& out, size_t limit);
 // The reason for a status other than DATA_FILE_OK, to follow the file's name
 // in a message ("not a regular file"); `limit` as given to data_file_load.
 std::string data_file_status_text(DataFileStatus status, size_t limit);

@@ -227,10 +227,7 @@ struct Reader3ds {
         assign_corner_uvs(obj);
         if (mode != SCENE_READ_PREPARED) return;
         // Its materials are complete too (a material is listed once its chunk is read).
-        if (const size_t transparent = scene_prepare_object(obj)) {
-            scene_split_object(obj, transparent);
-            scene.transparent_object_count++;
-        }
+        scene_prepare_in(scene, obj);
     }
 
     bool handle_colour(uint16_t id, uint32_t, uint64_t& used, float* rgb) {

@@ -8,15 +8,8 @@
 std::unique_ptr<Scene> scene_from_file(const uint8_t* data, size_t size, const SceneSource& source, std::string& error) {
     error.clear();
     if (std::unique_ptr<Scene> scene = scene_from_bytes(data, size)) return scene;
-    std::unique_ptr<Scene> scene = scene_read_gltf(data, size, source, error);
-    if (!scene && error.empty()) scene = scene_read_obj(data, size, source, error);
-    if (!scene) return nullptr;
-    for (SceneObject& obj : scene->objects) {
-        if (const size_t transparent = scene_prepare_object(obj)) {
-            scene_split_object(obj, transparent);
-            scene->transparent_object_count++;
-        }
-    }
+    std::unique_ptr<Scene> scene = scene_read_gltf_mode(data, size, source, error, SCENE_READ_PREPARED);
+    if (!scene && error.empty()) scene = scene_read_obj_mode(data, size, source, error, SCENE_READ_PREPARED);
     return scene;
 }
 

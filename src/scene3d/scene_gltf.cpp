@@ -151,8 +151,10 @@ struct ReaderGltf {
     // than the files justify.
     uint64_t budget = 0;
     bool skipped_points = false;
+    SceneReadMode mode = SCENE_READ_ONLY;
 
-    ReaderGltf(const SceneSource& s, std::string& e, Scene& sc) : source(s), error(e), scene(sc), folder(scene_folder_of(s.name)) {}
+    ReaderGltf(const SceneSource& s, std::string& e, Scene& sc, SceneReadMode m)
+        : source(s), error(e), scene(sc), folder(scene_folder_of(s.name)), mode(m) {}
 
     bool fail(const std::string& what) {
         if (error.empty()) error = what;
@@ -627,6 +629,8 @@ struct ReaderGltf {
             }
             base += nv;
         }
+        // The materials were all read before the nodes.
+        if (mode == SCENE_READ_PREPARED) scene_prepare_in(scene, obj);
         return true;
     }
 
@@ -769,13 +773,14 @@ bool looks_like_json_object(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-std::unique_ptr<Scene> scene_read_gltf(const uint8_t* data, size_t size, const SceneSource& source, std::string& error) {
+std::unique_ptr<Scene> scene_read_gltf_mode(const uint8_t* data, size_t size, const SceneSource& source,
+                                            std::string& error, SceneReadMode mode) {
     error.clear();
     const bool glb = size >= 4 && le32(data) == GLB_MAGIC;
     if (!glb && !looks_like_json_object(data, size)) return nullptr;
     auto scene = std::make_unique<Scene>(SCENE_MEMORY_PER_FILE_BYTE * size);
     scene->kind = SCENE_GLTF;
-    ReaderGltf reader(source, error, *scene);
+    ReaderGltf reader(source, error, *scene, mode);
     const uint8_t* json = data;
     size_t json_size = size;
     if (glb) {
@@ -808,6 +813,10 @@ std::unique_ptr<Scene> scene_read_gltf(const uint8_t* data, size_t size, const S
         return nullptr;
     }
     return scene;
+}
+
+std::unique_ptr<Scene> scene_read_gltf(const uint8_t* data, size_t size, const SceneSource& source, std::string& error) {
+    return scene_read_gltf_mode(data, size, source, error, SCENE_READ_ONLY);
 }
 
 std::string scene_folder_of(const std::string& name) {

@@ -45,3 +45,13 @@ std::unique_ptr<Scene> scene_read_lwo_mode(const uint8_t* data, size_t size, Sce
 size_t scene_prepare_object(SceneObject& obj);
 // Moves the object's `transparent` transparent faces into their own array.
 void scene_split_object(SceneObject& obj, size_t transparent);
+// Both for an object of `scene`, counted among its transparent objects when
+// it has transparent faces.
+void scene_prepare_in(Scene& scene, SceneObject& obj);
+
+// scene_read_gltf and scene_read_obj, the objects prepared as each is
+// complete (PREPARED) while its arrays are still in the processor's cache.
+std::unique_ptr<Scene> scene_read_gltf_mode(const uint8_t* data, size_t size, const SceneSource& source,
+                                            std::string& error, SceneReadMode mode);
+std::unique_ptr<Scene> scene_read_obj_mode(const uint8_t* data, size_t size, const SceneSource& source,
+                                           std::string& error, SceneReadMode mode);

@@ -31,7 +31,7 @@ Scene* scene_load(const char* name, int shared) {
     const bool cached = play_state == 0 && shared == 1;
     if (cached)
         if (Scene* hit = store().cache.find(name)) return hit;
-    std::string bytes;
+    DataFileBytes bytes;
     const DataFileStatus read = data_file_load(name, bytes, SCENE_FILE_MAX);
     if (read == DATA_FILE_NOT_REGULAR || read == DATA_FILE_TOO_LARGE) {
         log_error("Scene '%s': %s", name, data_file_status_text(read, SCENE_FILE_MAX).c_str());
@@ -45,7 +45,7 @@ Scene* scene_load(const char* name, int shared) {
                        }};
     std::string error;
     std::unique_ptr<Scene> scene =
-        scene_from_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), source, error);
+        scene_from_file(bytes.data(), bytes.size(), source, error);
     if (!scene) {
         if (!error.empty()) log_error("%s", error.c_str());
         return nullptr;

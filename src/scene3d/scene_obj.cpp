@@ -18,6 +18,55 @@ namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+// A word ends at a blank, a line's end or the text's end.
+bool word_ends(const char* p, const char* end) { return p == end || blank(*p) || *p == '\n'; }
+
+// Adds the digits from p on to `mantissa` (wrapping past 19 digits, which
+// the callers refuse anyway), eight at a time while eight are there: the
+// usual SWAR steps, pairs then fours then the eight.
+uint64_t read_digits(const char*& p, const char* end, uint64_t mantissa) {
+    while (end - p >= 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, p, 8);
+        if (((chunk & 0xF0F0F0F0F0F0F0F0) | (((chunk + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) !=
+            0x3333333333333333)
+            break;
+        chunk -= 0x3030303030303030;
+        chunk = chunk * 10 + (chunk >> 8);
+        chunk = ((chunk & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
+                 ((chunk >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >> 32;
+        mantissa = mantissa * 100000000 + chunk;
+        p += 8;
+    }
+    while (p < end && static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    return mantissa;
+}
+
+// Plain decimals ("-12.5", "0.0139707746") of at most 15 digits, from p (the
+// blanks before it skipped) to the end of its word: the digits as a whole
+// number, exact in a double, divided by an exact power of ten (correctly
+// rounded in double), then rounded to float. False for any other word (an
+// exponent, a sign '+'), which from_chars then reads. `p` ends after the word.
+inline bool read_decimal(const char*& p, const char* end, float& out) {
+    static const double POW10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    while (p < end && blank(*p)) p++;
+    const bool negative = p < end && *p == '-';
+    p += negative;
+    const char* const first = p;
+    uint64_t mantissa = read_digits(p, end, 0);
+    ptrdiff_t digits = p - first, fraction = 0;
+    if (p < end && *p == '.') {
+        const char* const point = ++p;
+        mantissa = read_digits(p, end, mantissa);
+        fraction = p - point;
+        digits += fraction;
+    }
+    if (!word_ends(p, end) || digits == 0 || digits > 15) return false;
+    const double v = static_cast<double>(mantissa) / POW10[fraction];
+    out = static_cast<float>(negative ? -v : v);
+    return true;
+}
+
 // One line cut into whitespace-separated words.
 struct Line {
     std::string_view rest;
@@ -52,30 +101,9 @@ struct Line {
         return r.ec == std::errc() && r.ptr == w.data() + w.size();
     }
 
-    // Plain decimals ("-12.5", "0.0139707746") of at most 15 digits: the
-    // digits as a whole number, exact in a double, divided by an exact power
-    // of ten, which rounds correctly. Others go to from_chars.
     static bool decimal(std::string_view w, float& out) {
-        static const double POW10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        size_t i = w[0] == '-' ? 1 : 0;
-        uint64_t mantissa = 0;
-        int digits = 0, fraction = -1;
-        for (; i < w.size(); i++) {
-            const char c = w[i];
-            if (c >= '0' && c <= '9') {
-                mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
-                digits++;
-                if (fraction >= 0) fraction++;
-            } else if (c == '.' && fraction < 0) {
-                fraction = 0;
-            } else {
-                return false;
-            }
-        }
-        if (digits == 0 || digits > 15) return false;
-        const double v = static_cast<double>(mantissa) / POW10[fraction < 0 ? 0 : fraction];
-        out = static_cast<float>(w[0] == '-' ? -v : v);
-        return true;
+        const char* p = w.data();
+        return read_decimal(p, w.data() + w.size(), out);
     }
 };
 
@@ -99,6 +127,10 @@ struct Corner {
     uint32_t v;   // position, from 0
     int32_t vt;   // -1 for none
     int32_t vn;   // -1 for none
+    // Built in place by emplace_back: field by field, where a brace-built
+    // temporary is stored in pieces and read back whole, a stall each.
+    Corner() = default;
+    Corner(uint32_t v_, int32_t vt_, int32_t vn_) : v(v_), vt(vt_), vn(vn_) {}
 };
 
 struct ReaderObj {
@@ -120,7 +152,9 @@ struct ReaderObj {
     uint32_t object_stamp = 0;
     std::unordered_map<uint64_t, uint32_t> split;  // (position, normal) pairs past the first
 
-    ReaderObj(const SceneSource& s, std::string& e, Scene& sc) : source(s), error(e), scene(sc) {}
+    SceneReadMode mode;
+
+    ReaderObj(const SceneSource& s, std::string& e, Scene& sc, SceneReadMode m) : source(s), error(e), scene(sc), mode(m) {}
 
     bool fail(const std::string& file, int line, const std::string& what) {
         error = "OBJ scene '" + source.name + "'";
@@ -311,76 +345,159 @@ struct ReaderObj {
         corners.clear();
         face_sizes.clear();
         face_materials.clear();
+        // Its materials are complete: a library is read whole where it is named.
+        if (mode == SCENE_READ_PREPARED) scene_prepare_in(scene, obj);
     }
 
-    // Room for the vertex, texture coordinate and corner lists the text
-    // holds, so that they are not copied as they grow.
-    void reserve(std::string_view text) {
-        size_t v = 0, vt = 0, f = 0;
-        for (size_t at = 0; at < text.size();) {
-            if (text[at] == 'v') {
-                if (at + 1 < text.size() && blank(text[at + 1])) v++;
-                else if (at + 1 < text.size() && text[at + 1] == 't') vt++;
-            } else if (text[at] == 'f') {
-                f++;
+    // One statement of the text, cut into words: every statement the fast
+    // paths of `read` leave (rare ones, and any line they do not take whole).
+    bool statement(int number, Line line) {
+        const std::string_view key = line.word();
+        if (key.empty()) return true;
+        if (key == "v") {
+            float p[3];
+            if (!line.number(p[0]) || !line.number(p[1]) || !line.number(p[2]))
+                return fail(source.name, number, "a vertex needs three numbers");
+            // A w or a colour after them is not used.
+            positions.insert(positions.end(), p, p + 3);
+        } else if (key == "vt") {
+            float t[2] = {0, 0};
+            if (!line.number(t[0])) return fail(source.name, number, "a texture coordinate needs a number");
+            line.number(t[1]);
+            uvs.insert(uvs.end(), t, t + 2);
+        } else if (key == "vn") {
+            normal_count++;
+        } else if (key == "f") {
+            return face(number, line);
+        } else if (key == "o" || key == "g") {
+            // `o` starts a new object, `g` one of a new name (a group may
+            // be taken up again); faces before any name form one of their own.
+            std::string next(line.tail().substr(0, SCENE_NAME_MAX));
+            if (!face_sizes.empty() && (key == "o" || next != name || !named)) finish_object();
+            name = std::move(next);
+            named = true;
+        } else if (key == "usemtl") {
+            material = scene_find_material(scene, std::string(line.tail()));
+        } else if (key == "mtllib") {
+            for (std::string_view w = line.word(); !w.empty(); w = line.word()) {
+                std::string file;
+                if (!scene_join_name(folder, std::string(w), file))
+                    return fail(source.name, number, "material library '" + std::string(w) + "' is outside the production folder");
+                std::string bytes;
+                if (!source.read || !source.read(file, bytes))
+                    return fail(source.name, number, "material library '" + file + "' cannot be read");
+                if (!read_mtl(file, bytes)) return false;
             }
-            const void* nl = std::memchr(text.data() + at, '\n', text.size() - at);
-            at = nl ? static_cast<size_t>(static_cast<const char*>(nl) - text.data()) + 1 : text.size();
         }
-        positions.reserve(3 * v);
-        uvs.reserve(2 * vt);
-        corners.reserve(3 * f);
-        face_sizes.reserve(f);
-        face_materials.reserve(f);
+        return true;
     }
 
-    bool read(std::string_view text) {
-        reserve(text);
-        bool ok = each_line(text, [&](int number, Line line) {
-            const std::string_view key = line.word();
-            if (key.empty()) return true;
-            if (key == "v") {
-                float p[3];
-                if (!line.number(p[0]) || !line.number(p[1]) || !line.number(p[2]))
-                    return fail(source.name, number, "a vertex needs three numbers");
-                // A w or a colour after them is not used.
-                positions.push_back(p[0]);
-                positions.push_back(p[1]);
-                positions.push_back(p[2]);
-            } else if (key == "vt") {
-                float t[2] = {0, 0};
-                if (!line.number(t[0])) return fail(source.name, number, "a texture coordinate needs a number");
-                line.number(t[1]);
-                uvs.push_back(t[0]);
-                uvs.push_back(t[1]);
-            } else if (key == "vn") {
-                normal_count++;
-            } else if (key == "f") {
-                return face(number, line);
-            } else if (key == "o" || key == "g") {
-                // `o` starts a new object, `g` one of a new name (a group may
-                // be taken up again); faces before any name form one of their own.
-                std::string next(line.tail().substr(0, SCENE_NAME_MAX));
-                if (!face_sizes.empty() && (key == "o" || next != name || !named)) finish_object();
-                name = std::move(next);
-                named = true;
-            } else if (key == "usemtl") {
-                material = scene_find_material(scene, std::string(line.tail()));
-            } else if (key == "mtllib") {
-                for (std::string_view w = line.word(); !w.empty(); w = line.word()) {
-                    std::string file;
-                    if (!scene_join_name(folder, std::string(w), file))
-                        return fail(source.name, number, "material library '" + std::string(w) + "' is outside the production folder");
-                    std::string bytes;
-                    if (!source.read || !source.read(file, bytes))
-                        return fail(source.name, number, "material library '" + file + "' cannot be read");
-                    if (!read_mtl(file, bytes)) return false;
-                }
+    // A face line's corners, all in the plain forms "v", "v/vt", "v//vn" and
+    // "v/vt/vn" of in-range indices; the end of the line, or null (nothing
+    // kept) for anything else, which `face` then reads.
+    const char* fast_face(const char* p, const char* end) {
+        const size_t first = corners.size();
+        const size_t v_count = positions.size() / 3, vt_count = uvs.size() / 2;
+        uint32_t n = 0;
+        for (;; n++) {
+            while (p < end && blank(*p)) p++;
+            if (p == end || *p == '\n') break;
+            int32_t v, vt = -1, vn = -1;
+            bool ok = fast_index(p, end, v_count, v);
+            if (ok && p < end && *p == '/') {
+                if (++p < end && *p != '/') ok = fast_index(p, end, vt_count, vt);
+                if (ok && p < end && *p == '/') ok = fast_index(++p, end, normal_count, vn);
             }
-            return true;
-        });
-        if (ok) finish_object();
-        return ok;
+            if (!ok || !word_ends(p, end)) {
+                corners.resize(first);
+                return nullptr;
+            }
+            corners.emplace_back(static_cast<uint32_t>(v), vt, vn);
+        }
+        if (n < 3) {
+            corners.resize(first);
+            return nullptr;
+        }
+        face_sizes.push_back(n);
+        face_materials.push_back(material);
+        return p;
+    }
+
+    // An index as `index` reads it, from p up to the next '/' or the word's
+    // end; false for any other word (or an index out of range).
+    static bool fast_index(const char*& p, const char* end, size_t count, int32_t& out) {
+        const bool negative = p < end && *p == '-';
+        const char* const digits = p + negative;
+        const char* q = digits;
+        long long v = 0;
+        while (q < end && static_cast<unsigned>(*q - '0') < 10 && q - digits < 12) v = v * 10 + (*q++ - '0');
+        if (q == digits || (!word_ends(q, end) && *q != '/')) return false;
+        v = negative ? static_cast<long long>(count) - v : v - 1;
+        if (v < 0 || v >= static_cast<long long>(count)) return false;
+        out = static_cast<int32_t>(v);
+        p = q;
+        return true;
+    }
+
+    // `count` plain decimals from p; the end of the line (whatever follows
+    // them, usually nothing, is not used), or null when one is missing or of
+    // another form.
+    static const char* fast_numbers(const char* p, const char* end, float* out, int count) {
+        for (int k = 0; k < count; k++)
+            if (!read_decimal(p, end, out[k])) return nullptr;
+        while (p < end && *p != '\n') p++;
+        return p;
+    }
+
+    static const char* line_end(const char* p, const char* end) {
+        const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+        return nl ? static_cast<const char*>(nl) : end;
+    }
+
+    // One pass over the text, a line at a time: positions, texture
+    // coordinates, normals and faces in their usual forms straight from the
+    // bytes, every other line (and any of those in an unusual form) through
+    // `statement`, which gives the same result or the error.
+    bool read(std::string_view text) {
+        // A vertex takes a 30-byte "v" line, a "vt" line and a face or two:
+        // room for one per 64 bytes spares most copies as the lists grow.
+        positions.reserve(3 * (text.size() / 64));
+        uvs.reserve(2 * (text.size() / 64));
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        for (int number = 1; p < end; number++) {
+            const char* q = p;
+            while (q < end && blank(*q)) q++;
+            const ptrdiff_t left = end - q;
+            const char* eol = nullptr;  // where a fast path left the line
+            if (left >= 2 && q[0] == 'v' && blank(q[1])) {
+                float v[3];
+                if ((eol = fast_numbers(q + 2, end, v, 3))) {
+                    positions.push_back(v[0]);
+                    positions.push_back(v[1]);
+                    positions.push_back(v[2]);
+                }
+            } else if (left >= 3 && q[0] == 'v' && q[1] == 't' && blank(q[2])) {
+                // A third number (w) is not used; one alone goes the long way.
+                float t[2];
+                if ((eol = fast_numbers(q + 3, end, t, 2))) {
+                    uvs.push_back(t[0]);
+                    uvs.push_back(t[1]);
+                }
+            } else if (left >= 3 && q[0] == 'v' && q[1] == 'n' && blank(q[2])) {
+                normal_count++;
+                eol = line_end(q, end);
+            } else if (left >= 2 && q[0] == 'f' && blank(q[1])) {
+                eol = fast_face(q + 2, end);
+            }
+            if (!eol) {
+                eol = line_end(p, end);
+                if (!statement(number, Line{std::string_view(p, static_cast<size_t>(eol - p))})) return false;
+            }
+            p = eol < end ? eol + 1 : end;
+        }
+        finish_object();
+        return true;
     }
 };
 
@@ -400,7 +517,8 @@ bool starts_as_obj(std::string_view text) {
 
 }  // namespace
 
-std::unique_ptr<Scene> scene_read_obj(const uint8_t* data, size_t size, const SceneSource& source, std::string& error) {
+std::unique_ptr<Scene> scene_read_obj_mode(const uint8_t* data, size_t size, const SceneSource& source,
+                                           std::string& error, SceneReadMode mode) {
     error.clear();
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     if (text.find('\0') != std::string_view::npos || !starts_as_obj(text)) return nullptr;
@@ -410,7 +528,11 @@ std::unique_ptr<Scene> scene_read_obj(const uint8_t* data, size_t size, const Sc
     // the blocks grow when it is short.
     auto scene = std::make_unique<Scene>(2 * size);
     scene->kind = SCENE_OBJ;
-    ReaderObj reader(source, error, *scene);
+    ReaderObj reader(source, error, *scene, mode);
     if (!reader.read(text)) return nullptr;
     return scene;
+}
+
+std::unique_ptr<Scene> scene_read_obj(const uint8_t* data, size_t size, const SceneSource& source, std::string& error) {
+    return scene_read_obj_mode(data, size, source, error, SCENE_READ_ONLY);
 }

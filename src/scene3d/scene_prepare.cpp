@@ -156,6 +156,13 @@ size_t compute_object(SceneObject& obj, bool fresh) {
 
 size_t scene_prepare_object(SceneObject& obj) { return compute_object(obj, true); }
 
+void scene_prepare_in(Scene& scene, SceneObject& obj) {
+    if (const size_t transparent = scene_prepare_object(obj)) {
+        scene_split_object(obj, transparent);
+        scene.transparent_object_count++;
+    }
+}
+
 // Moves the `t` transparent faces of the face array into their own array.
 void scene_split_object(SceneObject& obj, size_t t) {
     // The transparent faces are copied out, the opaque ones close up in place.

@@ -86,6 +86,37 @@ TEST(DataFileCase, ReadRefusesFilesLargerThanTheLimit) {
     }
 }
 
+// A scene's bytes: a small file in a string, a large one in memory of its
+// own, the same bytes either way, from a folder or an archive, with the
+// statuses of data_file_load.
+TEST(DataFileCase, BytesForAReaderMatchTheFile) {
+    TempData d;
+    ASSERT_TRUE(d.ok);
+    std::string large(3 << 20, '\0');
+    for (size_t i = 0; i < large.size(); i++) large[i] = static_cast<char>('a' + i * 7 % 26);
+    TempData::write(d.root / "Models" / "large.obj", large);
+    ASSERT_EQ(std::system(("cd '" + d.root.string() + "/Models' && zip -q ../Big.zip large.obj").c_str()), 0);
+    struct Case {
+        std::string path;
+        size_t limit;
+        DataFileStatus status;
+        std::string text;
+    } cases[] = {
+        {d.at("Models/tex/gl-14_c2.tga"), 100, DATA_FILE_OK, "folder"},
+        {d.at("models/LARGE.OBJ"), SCENE_FILE_MAX, DATA_FILE_OK, large},
+        {d.at("Big/large.obj"), SCENE_FILE_MAX, DATA_FILE_OK, large},
+        {d.at("Models/large.obj"), large.size() - 1, DATA_FILE_TOO_LARGE, ""},
+        {d.at("Models/none.obj"), 100, DATA_FILE_MISSING, ""},
+        {"/dev/zero", 100, DATA_FILE_NOT_REGULAR, ""},
+    };
+    DataFileBytes bytes;  // used again: each load starts from empty
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(data_file_load(c.path.c_str(), bytes, c.limit), c.status);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), c.text);
+    }
+}
+
 // What is no regular file is refused before it is opened, whatever its
 // spelling: a device that never ends, a FIFO that would block the opening,
 // a folder. Each with its reason.

@@ -747,4 +747,61 @@ TEST(Programs, AgreeWithTheTreeWalkOnRandomFormulas) {
     EXPECT_GT(parsed, 3000);
 }
 
+// The formulas sections evaluate most (the benchmark's table) and the
+// oscillator shapes the compiler folds into one instruction give the tree
+// walk's values bit for bit, over inputs that include zeros, huge values,
+// infinities and NaN.
+TEST(Programs, TheWorkloadFormulasAgreeBitForBitWithTheTreeWalk) {
+    const char* texts[] = {
+        "u=(x+1)/2+0.02*sin(t*3+r*10); v=(y+1)/2+0.02*cos(t*2+p*8);",
+        "red=0.5+0.5*sin(r*6-t*2); green=0.5+0.5*sin(p*3+t); blue=1-r*0.5; alpha=clip(1.5-r,0,1);",
+        "x=x0*(1+0.05*sin(t+n0*0.01)); y=y0+0.1*sin(x0*4+t*3)*cos(z0*4+t*2); z=z0; u=u0+t*0.1; v=v0;",
+        "red=1-age/3; green=0.5+0.5*sin(age*4+n); blue=beat; alpha=1-age/3; x=px0+sin(age+n)*age; y=py0+age*2; "
+        "z=pz0+cos(age+n)*age; size=0.2+0.1*beat; life=3-age;",
+        "tx=sin(t)*3; ty=0; tz=cos(t)*3; rx=t*30; ry=t*45; rz=0; sx=1; sy=1; sz=1;",
+        "v1=0.5+0.5*sin(t*4);",
+        "acc=0; for(i=0,below(i,10),i=i+1,acc=acc+i*x);",
+        "k=clip(t/4,0,1); red=if(below(k,0.5),pow(k*2,2.2),1-pow((1-k)*2,2.2)*0.5); "
+        "green=select(sin(t*3+n),0.25,0.5,0.75); blue=clamp(t*90+n*10,0,360)/360; alpha=min(max(beat*1.5,0.2),1);",
+        "v1=sin(t*4)*0.5+0.5; v2=0.5+cos(x*t)*y; v3=y*cos(t*x)+x; v4=t+x*sin(x*x); v5=sin(t*x)*sin(x*t);",
+        "v1=(t=t*2)+t*sin(t*t); v2=x*sin(t*(x=x+1))+x;",
+    };
+    const char* names[] = {"t", "x", "y", "r", "p", "n", "n0", "x0", "y0", "z0", "u0", "v0", "age", "px0", "py0",
+                           "pz0", "beat", "i", "acc", "k", "red", "green", "blue", "alpha", "u", "v", "z",
+                           "size", "life", "tx", "tz", "rx", "ry", "v1", "v2", "v3", "v4", "v5"};
+    const double inputs[] = {0.0, -0.0, 1.25, -3.5, 1e300, -1e-300, INFINITY, -INFINITY, NAN, 0.1, 7.0};
+    auto bits_equal = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, 8) == 0; };
+    for (const char* text : texts) {
+        TestFormula compiled, walked;
+        ASSERT_EQ(compiled.parse(text), EXPR_OK) << text;
+        ASSERT_EQ(walked.parse(text), EXPR_OK) << text;
+        tree_walk_only(walked.object);
+        if (std::strcmp(text, "v1=0.5+0.5*sin(t*4);") == 0) {
+            // One instruction and the end.
+            const ExprInstr* code = compiled.object->root->program->begin;
+            EXPECT_EQ(code[0].op, EXPR_OP_SIN_AFFINE);
+            EXPECT_EQ(code[1].op, EXPR_OP_END);
+        }
+        for (size_t k = 0; k < std::size(inputs) * std::size(inputs); ++k) {
+            // Each name its own input, so that operands differ.
+            for (size_t v = 0; v < std::size(names); ++v) {
+                const double value = inputs[(k + v * (k / std::size(inputs) + 1)) % std::size(inputs)];
+                valuelist_set(compiled.variables, names[v], value);
+                valuelist_set(walked.variables, names[v], value);
+            }
+            const int code = expr_eval(compiled.object, &compiled.result);
+            ASSERT_EQ(code, expr_eval(walked.object, &walked.result)) << text;
+            if (code == EXPR_OK) {
+                ASSERT_TRUE(bits_equal(compiled.result, walked.result)) << text;
+            }
+            for (const char* v : names) {
+                double a = 0, b = 0;
+                valuelist_get(compiled.variables, v, &a);
+                valuelist_get(walked.variables, v, &b);
+                ASSERT_TRUE(bits_equal(a, b)) << text << " variable " << v << ": " << a << " vs " << b;
+            }
+        }
+    }
+}
+
 }  // namespace

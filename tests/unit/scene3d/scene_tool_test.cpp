@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "gltf_bytes.h"
 #include "scene_bytes.h"
 
 namespace {
@@ -82,6 +83,45 @@ TEST(SceneTool, SummaryAndRefusal) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "cannot read scene '/nonexistent/x.3ds'\n");
     EXPECT_EQ(run(std::string(VANTOR_SCENE_TOOL) + " 2>/dev/null").status, 2);
+}
+
+// glTF and OBJ files show the same fields as the others, in both forms; the
+// files they name are read beside them; a damaged one gives the reader's error.
+TEST(SceneTool, GltfAndObjShowTheSameFields) {
+    char folder[] = "/tmp/vantor-scene-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = folder;
+    GltfBuilder g;
+    const int pos = g.floats({0, 0, 0, 2, 0, 0, 0, 1, 0}, "VEC3");
+    g.materials.push_back("{\"name\": \"glass\", \"alphaMode\": \"BLEND\", "
+                          "\"pbrMetallicRoughness\": {\"baseColorFactor\": [1, 0.5, 0, 0.25]}}");
+    g.mesh(pos, g.indices32({0, 1, 2}), ", \"material\": 0");
+    g.nodes.push_back("{\"name\": \"pane\", \"mesh\": 0}");
+    std::ofstream(dir + "/pane.glb", std::ios::binary) << g.glb();
+    std::ofstream(dir + "/quad.obj") << "mtllib quad.mtl\no quad\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                        "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl red\nf 1/1 2/2 3/3 4/4\n";
+    std::ofstream(dir + "/quad.mtl") << "newmtl red\nKd 1 0 0\nmap_Kd red.tga\n";
+    std::ofstream(dir + "/bad.obj") << "v 0 0 0\nf 1 2 3\n";
+    const std::string tool = std::string(VANTOR_SCENE_TOOL) + " ";
+    const std::string fields =
+        " | python3 -c \"import json, sys; d = json.load(sys.stdin); o = d['objects'][0]; m = d['materials'][0]; "
+        "print(d['kind'], o['name'], o['vertices'], o['faces'], o['transparent_faces'], o['uv_sets'], o['bbox'], "
+        "o['normal_sum'], m['name'], m['diffuse'], m['transparency'], m['map'], d['transparent_objects'])\"";
+    ToolRun r = run(tool + "--json " + dir + "/pane.glb" + fields);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "gltf pane 3 0 1 0 [0, 0, 0, 2, 1, 0] [0, 0, 3] glass [1, 0.5, 0] 0.75 None 1\n");
+    r = run(tool + "--json " + dir + "/quad.obj" + fields);
+    EXPECT_EQ(r.out, "obj quad 4 2 0 1 [0, 0, 0, 1, 1, 0] [0, 0, 4] red [1, 0, 0] 0 red.tga 0\n");
+    r = run(tool + dir + "/quad.obj");
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), dir + "/quad.obj: OBJ scene, 1 objects, 4 vertices, 2 faces (0 transparent), 1 materials");
+    EXPECT_NE(r.out.find("  'quad': 4 vertices, 2 faces, 0 transparent, 1 uv sets, box (0 0 0) to (1 1 0)"), std::string::npos);
+    r = run(tool + dir + "/pane.glb");
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), dir + "/pane.glb: glTF scene, 1 objects, 3 vertices, 1 faces (1 transparent), 1 materials");
+    r = run(tool + "--json " + dir + "/bad.obj 2>&1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "OBJ scene '" + dir + "/bad.obj', line 2: position index '2' is not one of the 1 vertices read so far\n");
+    for (const char* f : {"pane.glb", "quad.obj", "quad.mtl", "bad.obj"}) unlink((dir + "/" + f).c_str());
+    rmdir(folder);
 }
 
 // A device that never ends and a FIFO nobody writes to are refused at once,
