@@ -1,0 +1,79 @@
+// The bars: one DOM element per section in view (plus a margin), placed in
+// the scrolled content. Sections out of view have no element, so a
+// production of thousands of sections costs only what is on screen.
+
+import { family_of } from "./families.js";
+import { st, ROW_H } from "./model.js";
+
+const MARGIN = 400;           // pixels drawn beyond each side of the view
+const pool = new Map();       // key -> bar element in the document
+
+function bar_create(key) {
+    const el = document.createElement("div");
+    el.className = "bar";
+    el.dataset.sectionKey = key;
+    const label = document.createElement("span");
+    label.className = "label";
+    el.append(label);
+    el._shown = {};
+    return el;
+}
+
+// Sets only what changed since the element was last drawn.
+function bar_update(el, s, x, y, w) {
+    const shown = el._shown;
+    const label = s.id ? `${s.type} ${s.id}` : s.type;
+    const cls = `bar family-${family_of(s.type)}${s.enabled ? "" : " disabled"}` +
+                `${st.selected === s.key ? " selected" : ""}${st.drag && st.drag.key === s.key ? " dragged" : ""}`;
+    if (shown.x !== x) el.style.left = (shown.x = x) + "px";
+    if (shown.y !== y) el.style.top = (shown.y = y) + "px";
+    if (shown.w !== w) el.style.width = (shown.w = w) + "px";
+    if (shown.cls !== cls) el.className = shown.cls = cls;
+    if (shown.label !== label) {
+        el.firstChild.textContent = shown.label = label;
+        el.title = label;
+    }
+}
+
+// Draws the bars that fall in the scroller's view and removes the others.
+export function bars_render(scroller, space) {
+    const px = st.px;
+    const t0 = (scroller.scrollLeft - MARGIN) / px;
+    const t1 = (scroller.scrollLeft + scroller.clientWidth + MARGIN) / px;
+    const r0 = Math.max(0, Math.floor(scroller.scrollTop / ROW_H) - 2);
+    const r1 = Math.min(st.rows.length - 1, Math.ceil((scroller.scrollTop + scroller.clientHeight) / ROW_H) + 2);
+    const seen = new Set();
+    const fresh = [];
+    const place = (s, row) => {
+        seen.add(s.key);
+        let el = pool.get(s.key);
+        if (!el) {
+            el = bar_create(s.key);
+            pool.set(s.key, el);
+            fresh.push(el);
+        }
+        const x = Math.round(s.start * px);
+        bar_update(el, s, x, row * ROW_H + 2, Math.max(2, Math.round(s.end * px) - x));
+    };
+    const drag = st.drag;
+    for (let row = r0; row <= r1; row++) {
+        for (const s of st.rows[row].overlapping(t0, t1)) {
+            if (!drag || drag.key !== s.key) place(s, row);
+        }
+    }
+    // The dragged bar is drawn where the mouse has it, whatever is in view.
+    if (drag) place({ ...st.sections.get(drag.key), ...drag }, st.row_of.get(drag.layer));
+    if (fresh.length) space.append(...fresh);
+    for (const [key, el] of pool) {
+        if (!seen.has(key)) {
+            el.remove();
+            pool.delete(key);
+        }
+    }
+}
+
+// The section a bar element stands for, or null.
+export function bar_section(el) {
+    const bar = el && el.closest ? el.closest(".bar") : null;
+    return bar ? st.sections.get(bar.dataset.sectionKey) || null : null;
+}
