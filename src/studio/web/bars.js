@@ -20,7 +20,7 @@ function bar_create(key) {
 }
 
 // Sets only what changed since the element was last drawn.
-function bar_update(el, s, x, y, w) {
+function bar_update(el, s, x, y, w, h) {
     const shown = el._shown;
     const label = s.id ? `${s.type} ${s.id}` : s.type;
     const cls = `bar family-${family_of(s.type)}${s.enabled ? "" : " disabled"}` +
@@ -28,6 +28,7 @@ function bar_update(el, s, x, y, w) {
     if (shown.x !== x) el.style.left = (shown.x = x) + "px";
     if (shown.y !== y) el.style.top = (shown.y = y) + "px";
     if (shown.w !== w) el.style.width = (shown.w = w) + "px";
+    if (shown.h !== h) el.style.height = (shown.h = h) + "px";
     if (shown.cls !== cls) el.className = shown.cls = cls;
     if (shown.label !== label) {
         el.firstChild.textContent = shown.label = label;
@@ -44,7 +45,7 @@ export function bars_render(scroller, space) {
     const r1 = Math.min(st.rows.length - 1, Math.ceil((scroller.scrollTop + scroller.clientHeight) / ROW_H) + 2);
     const seen = new Set();
     const fresh = [];
-    const place = (s, row) => {
+    const place = (s, row, lane, lanes) => {
         seen.add(s.key);
         let el = pool.get(s.key);
         if (!el) {
@@ -53,16 +54,18 @@ export function bars_render(scroller, space) {
             fresh.push(el);
         }
         const x = Math.round(s.start * px);
-        bar_update(el, s, x, row * ROW_H + 2, Math.max(2, Math.round(s.end * px) - x));
+        const h = (ROW_H - 4) / lanes;
+        bar_update(el, s, x, row * ROW_H + 2 + lane * h, Math.max(2, Math.round(s.end * px) - x), h);
     };
     const drag = st.drag;
     for (let row = r0; row <= r1; row++) {
-        for (const s of st.rows[row].overlapping(t0, t1)) {
-            if (!drag || drag.key !== s.key) place(s, row);
+        const index = st.rows[row];
+        for (const s of index.overlapping(t0, t1)) {
+            if (!drag || drag.key !== s.key) place(s, row, index.lane.get(s.key), index.lanes);
         }
     }
     // The dragged bar is drawn where the mouse has it, whatever is in view.
-    if (drag) place({ ...st.sections.get(drag.key), ...drag }, st.row_of.get(drag.layer));
+    if (drag) place({ ...st.sections.get(drag.key), ...drag }, st.row_of.get(drag.layer), 0, 1);
     if (fresh.length) space.append(...fresh);
     for (const [key, el] of pool) {
         if (!seen.has(key)) {

@@ -118,29 +118,32 @@ async function timeline_read() {
     render_soon();
 }
 
+// Reads a music-derived resource, which the studio answers with 503 while it
+// is still decoding or analysing the music; null when it has none.
+async function music_get(path, generation) {
+    for (;;) {
+        const res = await api_get(path);
+        if (generation !== music_generation) return null;
+        if (res.ok) return res.data;
+        if (res.status !== 503) return null;
+        await new Promise((r) => setTimeout(r, 500));
+    }
+}
+
 let music_generation = 0;
 async function music_read() {
     const generation = ++music_generation;
     st.peaks = null;
     st.beats = [];
     if (!st.music) return;
-    const wave = await api_get(`waveform?points=${WAVE_POINTS}`);
-    if (generation !== music_generation) return;
-    if (wave.ok) {
-        st.peaks = wave.data.peaks;
-        st.wave_duration = wave.data.duration;
+    const wave = await music_get(`waveform?points=${WAVE_POINTS}`, generation);
+    if (wave) {
+        st.peaks = wave.peaks;
+        st.wave_duration = wave.duration;
+        render_soon();
     }
-    // The beats take the studio a moment to compute: it answers 503 meanwhile.
-    for (;;) {
-        const beats = await api_get("beats");
-        if (generation !== music_generation) return;
-        if (beats.ok) {
-            st.beats = beats.data.beats.slice().sort((a, b) => a - b);
-            break;
-        }
-        if (beats.status !== 503) break;
-        await new Promise((r) => setTimeout(r, 500));
-    }
+    const beats = await music_get("beats", generation);
+    if (beats) st.beats = beats.beats.slice().sort((a, b) => a - b);
     render_soon();
 }
 

@@ -42,11 +42,22 @@ export function snap_nearest(sorted, t, tolerance) {
 
 // One row's sections sorted by start, with the longest duration, so that the
 // sections overlapping [t0, t1) are found without looking at the others.
+// Sections of one layer that overlap in time share the row in lanes: each
+// takes the first lane free at its start.
 export class RowIndex {
     constructor(sections) {
         this.sections = sections.slice().sort((a, b) => a.start - b.start);
         this.longest = 0;
-        for (const s of this.sections) this.longest = Math.max(this.longest, s.end - s.start);
+        this.lane = new Map();  // key -> lane
+        const lane_ends = [];
+        for (const s of this.sections) {
+            this.longest = Math.max(this.longest, s.end - s.start);
+            let lane = lane_ends.findIndex((end) => end <= s.start);
+            if (lane < 0) lane = lane_ends.push(0) - 1;
+            lane_ends[lane] = s.end;
+            this.lane.set(s.key, lane);
+        }
+        this.lanes = Math.max(1, lane_ends.length);
     }
 
     *overlapping(t0, t1) {
