@@ -145,7 +145,7 @@ test("the inspector's checkbox enables and disables; undo and redo", async () =>
     await until("bright again", async () => !/disabled/.test(await bar_of(s.key).getAttribute("class")));
     await page.keyboard.press("Control+Shift+z");
     await until("redone", () => !section(s.key).enabled);
-    assert.equal(await page.locator("#insp-enabled").isChecked(), false);
+    await until("the checkbox cleared", async () => !(await page.locator("#insp-enabled").isChecked()));
 });
 
 test("a change made elsewhere shows without reloading the page", async () => {
