@@ -10,7 +10,6 @@ const pool = new Map();       // key -> bar element in the document
 
 function bar_create(key) {
     const el = document.createElement("div");
-    el.className = "bar";
     el.dataset.sectionKey = key;
     const label = document.createElement("span");
     label.className = "label";
@@ -25,10 +24,10 @@ function bar_update(el, s, x, y, w, h) {
     const label = s.id ? `${s.type} ${s.id}` : s.type;
     const cls = `bar family-${family_of(s.type)}${s.enabled ? "" : " disabled"}` +
                 `${st.selected === s.key ? " selected" : ""}${st.drag && st.drag.key === s.key ? " dragged" : ""}`;
-    if (shown.x !== x) el.style.left = (shown.x = x) + "px";
-    if (shown.y !== y) el.style.top = (shown.y = y) + "px";
-    if (shown.w !== w) el.style.width = (shown.w = w) + "px";
-    if (shown.h !== h) el.style.height = (shown.h = h) + "px";
+    if (shown.x !== x || shown.y !== y || shown.w !== w || shown.h !== h) {
+        el.style.cssText = `left:${x}px;top:${y}px;width:${w}px;height:${h}px;line-height:${h - 2}px`;
+        Object.assign(shown, { x, y, w, h });
+    }
     if (shown.cls !== cls) el.className = shown.cls = cls;
     if (shown.label !== label) {
         el.firstChild.textContent = shown.label = label;
@@ -36,13 +35,14 @@ function bar_update(el, s, x, y, w, h) {
     }
 }
 
-// Draws the bars that fall in the scroller's view and removes the others.
-export function bars_render(scroller, space) {
+// Draws the bars that fall in the view ({left, top, w, h}: the scrolled
+// content's part on screen) and removes the others.
+export function bars_render(space, view) {
     const px = st.px;
-    const t0 = (scroller.scrollLeft - MARGIN) / px;
-    const t1 = (scroller.scrollLeft + scroller.clientWidth + MARGIN) / px;
-    const r0 = Math.max(0, Math.floor(scroller.scrollTop / ROW_H) - 2);
-    const r1 = Math.min(st.rows.length - 1, Math.ceil((scroller.scrollTop + scroller.clientHeight) / ROW_H) + 2);
+    const t0 = (view.left - MARGIN) / px;
+    const t1 = (view.left + view.w + MARGIN) / px;
+    const r0 = Math.max(0, Math.floor(view.top / ROW_H) - 2);
+    const r1 = Math.min(st.rows.length - 1, Math.ceil((view.top + view.h) / ROW_H) + 2);
     const seen = new Set();
     const fresh = [];
     const place = (s, row, lane, lanes) => {

@@ -4,11 +4,10 @@
 import { st } from "./model.js";
 import { ruler_step, format_seconds, lower_bound } from "./view.js";
 
-// Sizes a canvas to its box in device pixels; returns its 2D context scaled
-// to CSS pixels, with the box's width and height.
-function canvas_fit(canvas) {
+// Sizes a canvas to its box (w x h CSS pixels) in device pixels; returns its
+// 2D context scaled to CSS pixels.
+function canvas_fit(canvas, w, h) {
     const ratio = window.devicePixelRatio || 1;
-    const w = canvas.clientWidth, h = canvas.clientHeight;
     if (canvas.width !== Math.round(w * ratio) || canvas.height !== Math.round(h * ratio)) {
         canvas.width = Math.round(w * ratio);
         canvas.height = Math.round(h * ratio);
@@ -16,7 +15,7 @@ function canvas_fit(canvas) {
     const g = canvas.getContext("2d");
     g.setTransform(ratio, 0, 0, ratio, 0, 0);
     g.clearRect(0, 0, w, h);
-    return { g, w, h };
+    return g;
 }
 
 // Shades what lies outside the demo's played window.
@@ -30,8 +29,9 @@ function outside_shade(g, left, w, h) {
     }
 }
 
-export function ruler_draw(canvas, left) {
-    const { g, w, h } = canvas_fit(canvas);
+// The canvas is w x h CSS pixels; left is the scrolled content's first pixel.
+export function ruler_draw(canvas, left, w, h) {
+    const g = canvas_fit(canvas, w, h);
     const px = st.px;
     const step = ruler_step(px, 64);
     g.font = "11px sans-serif";
@@ -53,8 +53,8 @@ export function ruler_draw(canvas, left) {
     outside_shade(g, left, w, h);
 }
 
-export function wave_draw(canvas, left) {
-    const { g, w, h } = canvas_fit(canvas);
+export function wave_draw(canvas, left, w, h) {
+    const g = canvas_fit(canvas, w, h);
     const px = st.px;
     const mid = h / 2;
     const peaks = st.peaks;

@@ -25,20 +25,32 @@ function render_soon() {
     requestAnimationFrame(render);
 }
 
+let drawn = false;
 function render() {
     frame_asked = false;
-    space.style.width = Math.ceil(st.extent * st.px + scroller.clientWidth / 2) + "px";
-    space.style.height = st.layers.length * ROW_H + "px";
-    bars_render(scroller, space);
-    ruler_draw($("ruler"), scroller.scrollLeft);
-    wave_draw($("wave"), scroller.scrollLeft);
-    labels_render();
-    playhead_place();
+    const began = performance.now();
+    // Every size and position is read before anything is written, so that
+    // the browser lays the page out once, after this.
+    const ruler = $("ruler"), wave = $("wave");
+    const view = { left: scroller.scrollLeft, top: scroller.scrollTop, w: scroller.clientWidth,
+                   h: scroller.clientHeight, ruler: [ruler.clientWidth, ruler.clientHeight],
+                   wave: [wave.clientWidth, wave.clientHeight] };
+    space_size(view.w);
+    bars_render(space, view);
+    ruler_draw(ruler, view.left, ...view.ruler);
+    wave_draw(wave, view.left, ...view.wave);
+    labels_render(view.top);
+    playhead_place(view);
     inspector_fill();
+    // For benchmarks: when the first timeline was drawn, and what it cost.
+    if (!drawn && st.sections.size) {
+        drawn = true;
+        performance.measure("vantor-first-draw", { start: began });
+    }
 }
 
 let labels_shown = "";
-function labels_render() {
+function labels_render(top) {
     const inner = $("labels-inner");
     const text = st.layers.join(",");
     if (labels_shown !== text) {
@@ -51,14 +63,25 @@ function labels_render() {
         }));
         inner.style.height = st.layers.length * ROW_H + "px";
     }
-    inner.style.transform = `translateY(${-scroller.scrollTop}px)`;
+    inner.style.transform = `translateY(${-top}px)`;
 }
 
-function playhead_place() {
-    const x = st.engine.time * st.px - scroller.scrollLeft;
+function playhead_place(view = { left: scroller.scrollLeft, w: scroller.clientWidth }) {
+    const x = st.engine.time * st.px - view.left;
     playhead.style.transform = `translateX(${LABEL_W + x}px)`;
-    playhead.hidden = x < 0 || x > scroller.clientWidth;
+    playhead.hidden = x < 0 || x > view.w;
     $("clock").textContent = format_seconds(st.engine.time) + " s";
+}
+
+// The scrolled content: the whole timeline at the current zoom, and half a
+// view more so that the end can be scrolled to the middle.
+let space_shown = "";
+function space_size(view_w) {
+    const w = Math.ceil(st.extent * st.px + view_w / 2), h = st.layers.length * ROW_H;
+    if (space_shown === `${w} ${h}`) return;
+    space_shown = `${w} ${h}`;
+    space.style.width = w + "px";
+    space.style.height = h + "px";
 }
 
 // ---- zoom and scroll -----------------------------------------------------
@@ -71,7 +94,7 @@ function px_fit() {
 function zoom_to(px, view_x) {
     const t = (scroller.scrollLeft + view_x) / st.px;
     st.px = Math.min(px_max(), Math.max(px_fit() / 4, px));
-    space.style.width = Math.ceil(st.extent * st.px + scroller.clientWidth / 2) + "px";
+    space_size(scroller.clientWidth);
     scroller.scrollLeft = t * st.px - view_x;
     render_soon();
 }
