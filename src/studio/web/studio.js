@@ -252,7 +252,9 @@ function select(key) {
 
 let inspected = "";
 function inspector_fill() {
-    const s = st.selected !== null ? st.sections.get(st.selected) : null;
+    let s = st.selected !== null ? st.sections.get(st.selected) : null;
+    // While its bar is dragged, the section shows where it would go.
+    if (s && st.drag && st.drag.key === s.key) s = { ...s, ...st.drag, start: to_ms(st.drag.start), end: to_ms(st.drag.end) };
     $("section-form").hidden = !s;
     document.querySelector("#inspector .empty").hidden = !!s;
     if (!s) return;

@@ -40,16 +40,20 @@ const prod = path.join(work, "prod");
 let studio, browser, page;
 let frames_taken = 0;
 
-// The middle pixel of a frame the engine records from now on: the folder it
-// records into exists only while the test waits for one frame.
-async function engine_pixel() {
+// The middle pixel of the frame the engine draws at time t. The engine
+// records only while playing, into a folder that exists only while the test
+// waits for a frame: pause at t, make the folder, play, take the first frame.
+async function engine_pixel(t) {
+    await engine_at(t);
     const video = path.join(prod, "video");
     fs.mkdirSync(video);
+    assert.equal((await call(studio, "POST", "play")).status, 200);
     // The lowest frame is whole once a second one has been started.
     const name = await until("a recorded frame", () => {
         const names = fs.readdirSync(video).filter((n) => n.endsWith(".tga")).sort();
         return names.length >= 2 && names[0];
     });
+    assert.equal((await call(studio, "POST", "pause")).status, 200);
     const bytes = fs.readFileSync(path.join(video, name));
     const old = path.join(prod, `video-taken-${frames_taken++}`);
     fs.renameSync(video, old);
@@ -163,8 +167,7 @@ test("dragging a bar one beat later moves its lines and what the engine draws; u
     const target = beats.reduce((best, t) => (Math.abs(t - (flash.start + BEAT)) < Math.abs(best - (flash.start + BEAT)) ? t : best));
     assert.ok(Math.abs(target - (flash.start + BEAT)) < 0.1, `a beat near ${flash.start + BEAT}: ${target}`);
 
-    await engine_at(2.4);
-    assert.ok(is_red(await engine_pixel()), "the flash is drawn at 2.4 s before the edit");
+    assert.ok(is_red(await engine_pixel(2.4)), "the flash is drawn at 2.4 s before the edit");
 
     const x = box.x + box.width / 2, y = box.y + box.height / 2;
     await page.mouse.move(x, y);
@@ -193,16 +196,13 @@ test("dragging a bar one beat later moves its lines and what the engine draws; u
     const after_box = await bar.boundingBox();
     assert.ok(Math.abs(after_box.x - box.x - (moved.start - flash.start) * px) <= 2);
 
-    await engine_at(2.4);
-    assert.ok(is_black(await engine_pixel()), "at 2.4 s the flash has not started any more");
-    await engine_at(3.5);
-    assert.ok(is_red(await engine_pixel()), "at 3.5 s the moved flash is drawn");
+    assert.ok(is_black(await engine_pixel(2.4)), "at 2.4 s the flash has not started any more");
+    assert.ok(is_red(await engine_pixel(3.5)), "at 3.5 s the moved flash is drawn");
 
     await page.keyboard.press("Control+z");
     await until("the file restored byte for byte", () => fs.readFileSync(scenes).equals(original));
     await until("the bar back in place", async () => Math.abs((await bar.boundingBox()).x - box.x) <= 2);
-    await engine_at(2.4);
-    assert.ok(is_red(await engine_pixel()), "after undo the flash is drawn at 2.4 s again");
+    assert.ok(is_red(await engine_pixel(2.4)), "after undo the flash is drawn at 2.4 s again");
 });
 
 test("the playhead follows the engine while playing", async () => {
