@@ -129,7 +129,7 @@ export function mock_start({ sections = sections_make(20), port = 0, duration = 
     return new Promise((resolve) => {
         server.listen(port, "127.0.0.1", () => {
             const url = `http://127.0.0.1:${server.address().port}/?token=${token}`;
-            resolve({ url, token, sections, close: () => server.close() });
+            resolve({ url, token, sections, state, close: () => server.close() });
         });
     });
 }

@@ -243,6 +243,31 @@ async function history(verb) {
     else message_show(res.status === 409 ? `Nothing to ${verb}.` : `${verb}: ${error_text(res)}`);
 }
 
+// Clicking the ruler seeks; dragging along it scrubs, one seek at a time.
+function ruler_install(ruler) {
+    let held = false, busy = false, wanted = null;
+    const seek = async (e) => {
+        wanted = to_ms(Math.max(0, (scroller.scrollLeft + e.offsetX) / st.px));
+        if (busy) return;
+        busy = true;
+        while (wanted !== null) {
+            const time = wanted;
+            wanted = null;
+            await command("seek", { time });
+        }
+        busy = false;
+    };
+    ruler.addEventListener("pointerdown", (e) => {
+        if (e.button !== 0) return;
+        held = true;
+        ruler.setPointerCapture(e.pointerId);
+        seek(e);
+    });
+    ruler.addEventListener("pointermove", (e) => held && seek(e));
+    ruler.addEventListener("pointerup", () => (held = false));
+    ruler.addEventListener("lostpointercapture", () => (held = false));
+}
+
 // ---- the inspector -------------------------------------------------------
 
 function select(key) {
@@ -301,6 +326,8 @@ function keys(e) {
         history("redo");
     } else if ((e.key === "f" || e.key === "F") && !ctrl) {
         fit_all();
+    } else if (e.key === "Home" && !ctrl) {
+        command("restart");
     }
 }
 
@@ -323,10 +350,7 @@ function start() {
     $("redo").addEventListener("click", () => history("redo"));
     $("fit").addEventListener("click", fit_all);
     $("engine-restart").addEventListener("click", () => command("engine/restart"));
-    $("ruler").addEventListener("click", (e) => {
-        const t = (scroller.scrollLeft + e.offsetX) / st.px;
-        command("seek", { time: to_ms(Math.max(0, t)) });
-    });
+    ruler_install($("ruler"));
     $("timeline").addEventListener("wheel", wheel, { passive: false });
     scroller.addEventListener("scroll", render_soon, { passive: true });
     window.addEventListener("resize", render_soon);

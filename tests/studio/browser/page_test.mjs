@@ -160,6 +160,19 @@ test("a change made elsewhere shows without reloading the page", async () => {
     await until("the bar on its new row", async () => (await bar_of(s.key).boundingBox()).y > before_box.y + 26 * 2);
 });
 
+test("clicking the ruler seeks there, Space plays and pauses", async () => {
+    await page.keyboard.press("f");
+    const keys = (await shown_keys()).map(section).sort((p, q) => p.start - q.start);
+    const { px, x0 } = await scale(keys[0], keys[keys.length - 1]);
+    const ruler = await page.locator("#ruler").boundingBox();
+    await page.mouse.click(x0 + 123.4 * px, ruler.y + ruler.height / 2);
+    await until("the seek", () => Math.abs(mock.state.time - 123.4) < 2 / px);
+    await page.keyboard.press(" ");
+    await until("playing", () => mock.state.state === "playing");
+    await page.keyboard.press(" ");
+    await until("paused", () => mock.state.state === "paused");
+});
+
 test("when the engine stops a banner offers to restart it", async () => {
     assert.equal(await page.locator("#banner").isVisible(), false);
     await fetch(mock.url.replace(/\/\?token=.*/, "/api/mock/exit"), { method: "POST", headers: { "X-Vantor-Token": mock.token } });
