@@ -88,15 +88,18 @@ try {
         // Painted: two animation frames after the bars were placed.
         const t = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => {
             const m = performance.getEntriesByName("vantor-first-draw")[0];
-            resolve({ render: m.duration, painted: performance.now(), bars: document.querySelectorAll("[data-section-key]").length });
+            const read = performance.getEntriesByType("resource").find((e) => e.name.includes("/api/timeline"));
+            resolve({ render: m.duration, began: m.startTime, painted: performance.now(), asked: read.startTime,
+                      answered: read.responseEnd, bars: document.querySelectorAll("[data-section-key]").length });
         }))));
         draws.push(t);
         if (run < 4) await page.close();
         else {
             console.log(`sections: ${count}; bars drawn when fitted: ${t.bars}`);
             const median = (k) => draws.map((d) => d[k]).sort((a, b) => a - b)[2];
-            console.log(`first draw (median of 5): timeline placed in ${median("render").toFixed(1)} ms of script; ` +
-                        `page open to timeline painted ${median("painted").toFixed(0)} ms (API reads included)`);
+            console.log(`first draw (medians of 5, ms from the page's opening): timeline asked at ${median("asked").toFixed(0)}, ` +
+                        `answered at ${median("answered").toFixed(0)}, placing began at ${median("began").toFixed(0)} ` +
+                        `and took ${median("render").toFixed(1)} of script, painted at ${median("painted").toFixed(0)}`);
             const cdp = await page.context().newCDPSession(page);
             await cdp.send("Performance.enable");
             for (const [what, zoom] of [["zoomed in", 10], ["zoomed out", 3]]) {

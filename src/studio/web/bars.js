@@ -6,6 +6,7 @@ import { family_of } from "./families.js";
 import { st, ROW_H } from "./model.js";
 
 const MARGIN = 400;           // pixels drawn beyond each side of the view
+const LABEL_MIN_PX = 24;      // the narrowest bar that shows its label
 const pool = new Map();       // key -> bar element in the document
 
 function bar_create(key) {
@@ -21,7 +22,10 @@ function bar_create(key) {
 // Sets only what changed since the element was last drawn.
 function bar_update(el, s, x, y, w, h) {
     const shown = el._shown;
-    const label = s.id ? `${s.type} ${s.id}` : s.type;
+    const name = s.id ? `${s.type} ${s.id}` : s.type;
+    // Too narrow a bar shows no text (its name is in its tooltip): laying out
+    // thousands of unreadable labels would cost more than the bars.
+    const label = w >= LABEL_MIN_PX ? name : "";
     const cls = `bar family-${family_of(s.type)}${s.enabled ? "" : " disabled"}` +
                 `${st.selected === s.key ? " selected" : ""}${st.drag && st.drag.key === s.key ? " dragged" : ""}`;
     if (shown.x !== x || shown.y !== y || shown.w !== w || shown.h !== h) {
@@ -29,10 +33,8 @@ function bar_update(el, s, x, y, w, h) {
         Object.assign(shown, { x, y, w, h });
     }
     if (shown.cls !== cls) el.className = shown.cls = cls;
-    if (shown.label !== label) {
-        el.firstChild.textContent = shown.label = label;
-        el.title = label;
-    }
+    if (shown.label !== label) el.firstChild.textContent = shown.label = label;
+    if (shown.name !== name) el.title = shown.name = name;
 }
 
 // Draws the bars that fall in the view ({left, top, w, h}: the scrolled

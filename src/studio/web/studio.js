@@ -259,6 +259,7 @@ function ruler_install(ruler) {
     };
     ruler.addEventListener("pointerdown", (e) => {
         if (e.button !== 0) return;
+        if (document.activeElement) document.activeElement.blur();
         held = true;
         ruler.setPointerCapture(e.pointerId);
         seek(e);
@@ -298,6 +299,8 @@ function inspector_fill() {
 function inspector_install() {
     const current = () => st.sections.get(st.selected);
     $("insp-enabled").addEventListener("change", (e) => {
+        // Space plays and pauses again at once, rather than toggling the box.
+        e.target.blur();
         if (current()) edit(st.selected, { enabled: e.target.checked });
     });
     for (const field of ["start", "end", "layer"]) {
