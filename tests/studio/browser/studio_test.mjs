@@ -130,7 +130,8 @@ test("the bars match the scripts", async () => {
         for (const field of ["type", "id", "start", "end", "layer"]) assert.equal(s[field], want[field], `${field} of ${want.file}:${want.line}`);
         const bar = bar_of(s.key);
         assert.equal(await bar.count(), 1, `one bar for ${s.key}`);
-        assert.equal((await bar.textContent()).trim(), want.id ? `${want.type} ${want.id}` : want.type);
+        // The label (its tooltip: narrow bars show no text).
+        assert.equal(await bar.getAttribute("title"), want.id ? `${want.type} ${want.id}` : want.type);
         boxes.push({ want, box: await bar.boundingBox() });
     }
     // Positions proportional to times, one row per layer.
