@@ -170,18 +170,25 @@ async function music_read() {
     render_soon();
 }
 
+// Answers about the engine's state arrive out of order (a poll asked before
+// a command can answer after it): each request takes a number, and an answer
+// older than the one shown is dropped.
+let state_asked = 0, state_shown = 0;
+
 async function state_poll() {
+    const asked = ++state_asked;
     const res = await api_get("state");
     if (res.ok) {
-        engine_state_set(res.data);
+        engine_state_set(res.data, asked);
     } else if (res.status === 0) {
         $("engine-state").textContent = "studio unreachable";
     }
     setTimeout(state_poll, POLL_MS);
 }
 
-function engine_state_set(s) {
-    if (!s || typeof s.time !== "number") return;
+function engine_state_set(s, asked) {
+    if (!s || typeof s.time !== "number" || asked < state_shown) return;
+    state_shown = asked;
     const before = st.engine;
     st.engine = s;
     $("engine-state").textContent = s.state;
@@ -218,12 +225,22 @@ function message_show(text) {
 // ---- commands ------------------------------------------------------------
 
 async function command(path, body) {
+    const asked = ++state_asked;
     const res = await api_post(path, body);
-    if (res.ok) engine_state_set(res.data);
+    if (res.ok) engine_state_set(res.data, asked);
     else message_show(`${path}: ${error_text(res)}`);
 }
 
-const play_toggle = () => command(st.engine.state === "playing" ? "pause" : "play");
+// Play or pause: the opposite of what the last press asked for while its
+// answer is still on the way, so that quick presses alternate.
+let toggles_pending = 0, toggle_wanted = false;
+async function play_toggle() {
+    const playing = toggles_pending ? toggle_wanted : st.engine.state === "playing";
+    toggle_wanted = !playing;
+    toggles_pending++;
+    await command(playing ? "pause" : "play");
+    toggles_pending--;
+}
 
 async function edit(key, changes) {
     const res = await api_post("edit", { key, ...changes });

@@ -118,6 +118,7 @@ test("an edge snaps to a beat, and does not with Shift", async () => {
         await page.waitForTimeout(30);
     }
     await page.waitForTimeout(100);
+    assert.equal(await bar_of(s.key).textContent(), s.id ? `${s.type} ${s.id}` : s.type, "a wide bar shows its label");
     const beat = Math.round(s.end - 0.25 + 1) + 0.25;  // the mock's beats: 0.25 + 0.5 k
     const end_before = s.end;
     await drag_end(s, beat + 0.03 - s.end, false);
