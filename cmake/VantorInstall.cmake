@@ -8,7 +8,7 @@
 # gets the path from bin/ to share/vantor written into it here. The programs
 # in the build folder keep working as they are.
 
-set(VANTOR_PROGRAMS vantor vantor-check vantor-expr vantor-scene vantor-remote vantor-fontgen)
+set(VANTOR_PROGRAMS vantor vantor-check vantor-expr vantor-scene vantor-remote vantor-fontgen vantor-studio)
 set(VANTOR_SCRIPTS vantor-render-video vantor-play)
 set(VANTOR_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/vantor)
 # Installing and packaging take the build as it is and build nothing (build

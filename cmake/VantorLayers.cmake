@@ -14,6 +14,10 @@
 #       subsystem's SectionTypeList; the engine's table is assembled from them.
 #   vantor_engine_library(NAME SOURCES file... [DEPS lib...])
 #       Timeline, loader, control, start-up: the top.
+#   vantor_studio_library(NAME SOURCES file... [DEPS lib...])
+#       Vantor Studio, at the top beside the engine (the same rank: the cycle
+#       check keeps the two apart). Not part of vantor_all: the engine's
+#       programs and tests do not carry the studio's HTTP server.
 #
 # Layers from the bottom: pure 0, platform 1, types 2, engine 3. A library may
 # link libraries of its own layer or below. Every declared library is also
@@ -23,6 +27,7 @@ set(VANTOR_LAYER_RANK_pure 0)
 set(VANTOR_LAYER_RANK_platform 1)
 set(VANTOR_LAYER_RANK_types 2)
 set(VANTOR_LAYER_RANK_engine 3)
+set(VANTOR_LAYER_RANK_studio 3)
 
 # Link items a pure library must never reach.
 set(VANTOR_FORBIDDEN_IN_PURE
@@ -44,7 +49,9 @@ function(_vantor_library layer)
   endif()
   set_target_properties(${name} PROPERTIES VANTOR_LAYER ${layer})
   set_property(GLOBAL APPEND PROPERTY VANTOR_LIBRARIES ${name})
-  target_link_libraries(vantor_all INTERFACE ${name})
+  if(NOT layer STREQUAL "studio")
+    target_link_libraries(vantor_all INTERFACE ${name})
+  endif()
   if(L_TYPES)
     set_property(GLOBAL APPEND PROPERTY VANTOR_TYPE_LISTS ${L_TYPES})
     set_property(GLOBAL APPEND PROPERTY VANTOR_TYPE_LIBRARIES ${name})
@@ -62,6 +69,9 @@ function(vantor_types_library)
 endfunction()
 function(vantor_engine_library)
   _vantor_library(engine ${ARGN})
+endfunction()
+function(vantor_studio_library)
+  _vantor_library(studio ${ARGN})
 endfunction()
 
 # Every link item `item` reaches, itself included, into `out`.

@@ -3,6 +3,7 @@
 // is a mistake ("--" ends the options, for a folder whose name starts '-').
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/core.h"
@@ -11,7 +12,7 @@
 namespace {
 
 const char* const USAGE =
-    "usage: vantor [PRODUCTION]\n"
+    "usage: vantor [--set KEY=VALUE]... [PRODUCTION]\n"
     "       vantor --help | --version\n"
     "\n"
     "Plays the production (demo) in the folder PRODUCTION: reads every script\n"
@@ -21,8 +22,11 @@ const char* const USAGE =
     "Exit status 0 after a normal run, 1 after an error in the production,\n"
     "2 for a wrong command line.\n"
     "\n"
-    "  -h, --help     print this help and exit\n"
-    "  --version      print the version and exit\n";
+    "  --set KEY=VALUE  set a configuration key over what the scripts say,\n"
+    "                   also when a watched script is read again (repeatable:\n"
+    "                   --set slave=1 --set debug=1)\n"
+    "  -h, --help       print this help and exit\n"
+    "  --version        print the version and exit\n";
 
 }  // namespace
 
@@ -36,6 +40,17 @@ int main(int argc, char** argv) {
             args.push_back(argv[i]);
         } else if (!strcmp(a, "--")) {
             options = false;
+        } else if (!strcmp(a, "--set") || !strncmp(a, "--set=", 6)) {
+            const char* assignment = a[5] == '=' ? a + 6 : (i + 1 < argc ? argv[++i] : nullptr);
+            std::string error;
+            if (!assignment) {
+                fprintf(stderr, "vantor: --set needs KEY=VALUE; see vantor --help\n");
+                return 2;
+            }
+            if (!config_override_add(assignment, error)) {
+                fprintf(stderr, "vantor: --set %s: %s; see vantor --help\n", assignment, error.c_str());
+                return 2;
+            }
         } else if (!strcmp(a, "-h") || !strcmp(a, "--help")) {
             fputs(USAGE, stdout);
             return 0;

@@ -9,6 +9,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-net-dev
   libzzip-dev zlib1g-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dri libgl-dev
   libfftw3-dev
+  libcpp-httplib-dev nlohmann-json3-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils
   ffmpeg sox libsox-fmt-base zip unzip python3

@@ -2,6 +2,8 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "core/config.h"
 
@@ -96,3 +98,32 @@ bool config_set(const char* key, const char* value) {
     return true;
 }
 
+
+// ===========================================================================
+// Command-line overrides
+// ===========================================================================
+
+namespace {
+std::vector<std::pair<std::string, std::string>> overrides;
+}  // namespace
+
+bool config_override_add(const std::string& assignment, std::string& error) {
+    const size_t eq = assignment.find('=');
+    if (eq == std::string::npos || eq == 0) {
+        error = "'" + assignment + "' is not KEY=VALUE";
+        return false;
+    }
+    const std::string key = assignment.substr(0, eq);
+    if (config_key_find(key.c_str()) < 0) {
+        error = "unknown configuration key '" + key + "'";
+        return false;
+    }
+    overrides.emplace_back(key, assignment.substr(eq + 1));
+    return true;
+}
+
+void config_overrides_apply() {
+    for (const auto& o : overrides) config_set(o.first.c_str(), o.second.c_str());
+}
+
+void config_overrides_clear() { overrides.clear(); }

@@ -74,6 +74,15 @@ int config_key_find(const char* name);
 // scan leaves the variable unchanged. Returns true when the key exists.
 bool config_set(const char* key, const char* value);
 
+// Values given on the command line (`vantor --set KEY=VALUE`): they win over
+// the scripts' lines, at start-up and when a saved script is read again.
+// config_override_add keeps one (false, with `error`, for text that is not
+// KEY=VALUE or an unknown key); config_overrides_apply sets them all, in the
+// order given.
+bool config_override_add(const std::string& assignment, std::string& error);
+void config_overrides_apply();
+void config_overrides_clear();
+
 // ===========================================================================
 // Kernel variables
 // ===========================================================================

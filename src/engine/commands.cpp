@@ -95,6 +95,29 @@ void section_set_layer(int layer, const std::string& id) {
     timeline_rebuild();
 }
 
+Section* section_find_at(const SectionPlace& place) {
+    for (Section* s = section_list; s; s = s->next) {
+        if (s->script_line == place.line && s->script_file == place.file) return s;
+    }
+    return nullptr;
+}
+
+bool section_set(const SectionPlace& place, const SectionChanges& changes) {
+    Section* s = section_find_at(place);
+    if (!s) return false;
+    if (changes.has_start) s->start = changes.start;
+    if (changes.has_end) s->end = changes.end;
+    if (changes.has_layer) s->layer = changes.layer;
+    if (changes.has_enabled) s->enabled = changes.enabled;
+    if (changes.has_start || changes.has_end) {
+        s->duration = s->end - s->start;
+        SectionErrorScope scope(s);
+        section_retime_splines(s);
+    }
+    timeline_rebuild();
+    return true;
+}
+
 namespace {
 
 // The engine's side of the protocol.
@@ -120,6 +143,9 @@ public:
         ::section_set_end(seconds, ids);
     }
     void section_set_layer(int layer, const std::string& id) override { ::section_set_layer(layer, id); }
+    bool section_set(const SectionPlace& place, const SectionChanges& changes) override {
+        return ::section_set(place, changes);
+    }
     RemoteStatus status() override { return RemoteStatus{fps_average, play_state, demo_time}; }
 };
 

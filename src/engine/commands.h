@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core.h"
+#include "remote/protocol.h"
 
 // The first section of section_list (the most recently created) whose id is
 // exactly `id`; null when none has it. An empty id names no section.
@@ -48,6 +49,14 @@ void section_set_end(float seconds, const std::vector<std::string>& ids);
 // Sets the layer of the section named, then rebuilds the timeline (also when
 // none matched).
 void section_set_layer(int layer, const std::string& id);
+
+// The section a script declared at the place (its file as the engine read
+// it, and its header line), or null.
+Section* section_find_at(const SectionPlace& place);
+// Sets what `changes` names on the section at `place` at once (start and end
+// together: one duration, its splines re-timed once), then rebuilds the
+// timeline. False when no section is declared there.
+bool section_set(const SectionPlace& place, const SectionChanges& changes);
 
 // Runs one editor message against the engine and returns the reply; a toggle
 // presents a frame at once.

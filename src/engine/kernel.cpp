@@ -89,6 +89,7 @@ void kernel_init() {
         return;
     }
     script_discover(".");
+    config_overrides_apply();
     log_trace("Scripts loaded\n");
 }
 

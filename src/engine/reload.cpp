@@ -211,6 +211,7 @@ bool reload_script(const std::string& path, const std::string& renamed_from = st
     Config before = cfg;
     Section* head = section_list;
     std::vector<std::string> errors = trapped([&] { script_parse(text.data(), text.size(), path.c_str()); });
+    config_overrides_apply();  // the command line still wins
     std::vector<Section*> created;  // in file order
     for (Section* s = section_list; s && s != head; s = s->next) created.insert(created.begin(), s);
     if (errors.empty()) {

@@ -124,11 +124,91 @@ std::string remote_reply(const std::string& token, bool ok, const RemoteStatus& 
     return reply;
 }
 
+std::string remote_place_text(const SectionPlace& place) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string text;
+    for (unsigned char c : place.file) {
+        if (c <= ' ' || c == ':' || c == ',' || c == '%' || c == '#' || c >= 0x7f) {
+            text += '%';
+            text += hex[c >> 4];
+            text += hex[c & 15];
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    return text + "#" + std::to_string(place.line);
+}
+
+namespace {
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+}  // namespace
+
+bool remote_place_parse(const std::string& text, SectionPlace& out) {
+    const size_t hash = text.rfind('#');
+    if (hash == std::string::npos || hash == 0 || hash + 1 == text.size()) return false;
+    int line = 0;
+    for (size_t i = hash + 1; i < text.size(); i++) {
+        if (text[i] < '0' || text[i] > '9' || line > (INT_MAX - 9) / 10) return false;
+        line = line * 10 + (text[i] - '0');
+    }
+    if (line < 1) return false;
+    std::string file;
+    for (size_t i = 0; i < hash; i++) {
+        if (text[i] != '%') {
+            file += text[i];
+            continue;
+        }
+        const int hi = i + 2 < hash ? hex_digit(text[i + 1]) : -1;
+        const int lo = hi >= 0 ? hex_digit(text[i + 2]) : -1;
+        if (lo < 0) return false;
+        file += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    out.file = file;
+    out.line = line;
+    return true;
+}
+
+SectionChanges remote_changes_parse(const std::string& text) {
+    SectionChanges c;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find_first_of(",\n", pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string piece = text.substr(pos, end - pos);
+        pos = end + 1;
+        const size_t k = piece.find_first_not_of(" \t\r");
+        if (k == std::string::npos) continue;
+        const size_t blank = piece.find_first_of(" \t", k);
+        const std::string key = piece.substr(k, blank == std::string::npos ? std::string::npos : blank - k);
+        const std::string value = blank == std::string::npos ? std::string() : piece.substr(blank);
+        if (key == "start") {
+            c.has_start = true;
+            c.start = remote_number(value);
+        } else if (key == "end") {
+            c.has_end = true;
+            c.end = remote_number(value);
+        } else if (key == "layer") {
+            c.has_layer = true;
+            c.layer = remote_integer(value);
+        } else if (key == "enabled") {
+            c.has_enabled = true;
+            c.enabled = remote_integer(value);
+        }
+    }
+    return c;
+}
+
 namespace {
 
 enum Verb {
     V_PAUSE, V_PLAY, V_RESTART, V_START_TIME, V_CURRENT_TIME, V_END_TIME, V_PING,
-    V_NEW, V_TOGGLE, V_DELETE, V_UPDATE, V_SET_START, V_SET_END, V_SET_LAYER, V_UNKNOWN,
+    V_NEW, V_TOGGLE, V_DELETE, V_UPDATE, V_SET_START, V_SET_END, V_SET_LAYER, V_SET, V_UNKNOWN,
 };
 
 struct VerbName {
@@ -145,7 +225,7 @@ const VerbName command_verbs[] = {
 const VerbName section_verbs[] = {
     {"new", V_NEW},     {"toggle", V_TOGGLE},           {"delete", V_DELETE},
     {"update", V_UPDATE}, {"setStartTime", V_SET_START}, {"setEndTime", V_SET_END},
-    {"setLayer", V_SET_LAYER},
+    {"setLayer", V_SET_LAYER}, {"set", V_SET},
 };
 
 template <size_t N>
@@ -211,11 +291,20 @@ std::string remote_command(const std::string& message, RemoteActions& actions) {
         case V_SET_START: actions.section_set_start(remote_number(arg4), remote_id_list(message_field(text, 5))); break;
         case V_SET_END: actions.section_set_end(remote_number(arg4), remote_id_list(message_field(text, 5))); break;
         case V_SET_LAYER: actions.section_set_layer(remote_integer(arg4), message_field(text, 5)); break;
+        case V_SET: {
+            SectionPlace place;
+            if (!remote_place_parse(arg4, place)) {
+                error = "Not a section place (" + arg4 + ")";
+            } else if (!actions.section_set(place, remote_changes_parse(message_field(text, 5)))) {
+                error = "No section at " + arg4;
+            }
+            break;
+        }
         case V_UNKNOWN:
             error = unknown_text(kind == KIND_COMMAND ? "command" : kind == KIND_SECTION ? "section" : "message", text);
             break;
     }
-    return remote_reply(message_field(text, 1), verb != V_UNKNOWN, actions.status(), error);
+    return remote_reply(message_field(text, 1), verb != V_UNKNOWN && error.empty(), actions.status(), error);
 }
 
 std::string remote_too_long_reply(const std::string& start, const RemoteStatus& status) {

@@ -29,6 +29,28 @@ int remote_integer(const std::string& text);
 // Section ids separated by ','. Empty pieces name no section and are dropped.
 std::vector<std::string> remote_id_list(const std::string& text);
 
+// A section named by where its script declares it, for sections without an
+// id (or sharing one): the script's path as the engine read it
+// ("./scripts/intro.dsq") and the header's line. As text, "FILE#LINE", with
+// any byte of FILE written "%XX" (hexadecimal) when it could not travel
+// otherwise (':', ',', '%', '#', blanks and control characters).
+struct SectionPlace {
+    std::string file;
+    int line = 0;
+};
+std::string remote_place_text(const SectionPlace& place);
+// False for text that is not FILE#LINE with a line above 0.
+bool remote_place_parse(const std::string& text, SectionPlace& out);
+
+// What `section::set` changes: "start S", "end S", "layer N", "enabled N"
+// pieces separated by ',' or line feeds; unknown keys are ignored.
+struct SectionChanges {
+    bool has_start = false, has_end = false, has_layer = false, has_enabled = false;
+    float start = 0, end = 0;  // seconds
+    int layer = 0, enabled = 1;
+};
+SectionChanges remote_changes_parse(const std::string& text);
+
 // What every reply reports, read after the action.
 struct RemoteStatus {
     float fps = 0;
@@ -61,6 +83,14 @@ public:
     virtual void section_set_start(float seconds, const std::vector<std::string>& ids) = 0;
     virtual void section_set_end(float seconds, const std::vector<std::string>& ids) = 0;
     virtual void section_set_layer(int layer, const std::string& id) = 0;
+    // `section::set`: changes the section declared at `place`, all at once;
+    // false when no section is declared there. Engines without it answer
+    // the message "NOK" as an unknown one.
+    virtual bool section_set(const SectionPlace& place, const SectionChanges& changes) {
+        (void)place;
+        (void)changes;
+        return false;
+    }
     virtual RemoteStatus status() = 0;
 };
 

@@ -35,6 +35,14 @@ public:
     void section_set_start(float, const std::vector<std::string>& ids) override { check_ids(ids); }
     void section_set_end(float, const std::vector<std::string>& ids) override { check_ids(ids); }
     void section_set_layer(int, const std::string& id) override { check_field(id); }
+    // A place read from a message reads back the same once written again.
+    bool section_set(const SectionPlace& place, const SectionChanges&) override {
+        SectionPlace again;
+        if (place.line < 1 || !remote_place_parse(remote_place_text(place), again) || again.file != place.file ||
+            again.line != place.line)
+            abort();
+        return true;
+    }
     RemoteStatus status() override { return RemoteStatus{60.0f, 2, 1.5f}; }
 };
 

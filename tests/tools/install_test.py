@@ -32,6 +32,7 @@ PROGRAMS = {
     "vantor-scene": (["--bogus"], 2, "vantor-scene --help"),
     "vantor-remote": (["--bogus"], 3, "vantor-remote --help"),
     "vantor-fontgen": (["--bogus"], 2, "vantor-fontgen --help"),
+    "vantor-studio": (["--bogus"], 2, "vantor-studio --help"),
     "vantor-render-video": (["--bogus"], 2, "vantor-render-video --help"),
     "vantor-play": (["--bogus"], 2, "vantor-play --help"),
 }

@@ -70,6 +70,33 @@ TEST(Config, ValuesScanByTypeAndBadValuesKeepTheOldOne) {
     cfg = saved;
 }
 
+TEST(Config, CommandLineOverridesWinOverTheScripts) {
+    const Config saved = cfg;
+    const struct {
+        const char* assignment;
+        const char* error;  // "" when kept
+    } cases[] = {
+        {"slave=1", ""}, {"Slave_Port=28007", ""}, {"demo_name=a=b", ""}, {"debug=", ""},
+        {"slave", "is not KEY=VALUE"}, {"=1", "is not KEY=VALUE"}, {"bogus=1", "unknown configuration key 'bogus'"},
+    };
+    config_overrides_clear();
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(config_override_add(c.assignment, error), c.error[0] == 0) << c.assignment;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.assignment << ": " << error;
+    }
+    const std::string script = "slave 0\nslave_port 9\ndemo_name x\ndebug 1\n";
+    script_parse(script.data(), script.size(), "t.dsq");
+    config_overrides_apply();
+    EXPECT_EQ(cfg.slave, 1);
+    EXPECT_EQ(cfg.slave_port, 28007);
+    EXPECT_EQ(cfg.demo_name, "a=b");
+    EXPECT_EQ(cfg.debug, 1);  // an empty value does not scan: the script's stays
+    config_overrides_clear();
+    section_list_clear();
+    cfg = saved;
+}
+
 TEST(CommandLine, DataFolderFromTheArgumentOrTheProgramPath) {
     struct Case {
         std::vector<const char*> argv;

@@ -254,3 +254,25 @@ TEST_F(RemoteCommands, ErrorsInSentTextNameTheRequestAndLine) {
     // The sections still tell they came from no file.
     EXPECT_EQ(section_list->script_file, "");
 }
+
+TEST_F(RemoteCommands, SetByPlaceChangesTheSectionDeclaredThereAtOnce) {
+    // Two sections without an id, and one sharing the id of another file's.
+    parse("[image]\nstart 0\nend 5\n[image]\nstart 1\nend 6\nlayer 2\n");
+    const std::string other = "[image]\nid x\nstart 0\nend 1\n";
+    script_parse(other.data(), other.size(), "u.dsq");
+    const std::string reply = remote_command("t::section::set::t.dsq#4::start 7,end 9,layer 3,enabled 0");
+    EXPECT_EQ(reply.substr(0, 7), "t::OK::");
+    const Section* second = section_find_at(SectionPlace{"t.dsq", 4});
+    ASSERT_NE(second, nullptr);
+    EXPECT_FLOAT_EQ(second->start, 7);
+    EXPECT_FLOAT_EQ(second->end, 9);
+    EXPECT_FLOAT_EQ(second->duration, 2);  // start and end together: never negative on the way
+    EXPECT_EQ(second->layer, 3);
+    EXPECT_EQ(second->enabled, 0);
+    const Section* first = section_find_at(SectionPlace{"t.dsq", 1});
+    ASSERT_NE(first, nullptr);
+    EXPECT_FLOAT_EQ(first->start, 0);
+    EXPECT_EQ(first->enabled, 1);
+    EXPECT_EQ(remote_command("t::section::set::t.dsq#2::start 1").substr(0, 8), "t::NOK::");  // no header there
+    EXPECT_EQ(remote_command("t::section::set::v.dsq#1::start 1").substr(0, 8), "t::NOK::");
+}

@@ -52,6 +52,15 @@ public:
     void section_set_layer(int layer, const std::string& id) override {
         calls.push_back("setLayer " + std::to_string(layer) + " " + id);
     }
+    bool section_set(const SectionPlace& place, const SectionChanges& c) override {
+        std::string text = "set " + place.file + "@" + std::to_string(place.line);
+        if (c.has_start) text += " start " + num(c.start);
+        if (c.has_end) text += " end " + num(c.end);
+        if (c.has_layer) text += " layer " + std::to_string(c.layer);
+        if (c.has_enabled) text += " enabled " + std::to_string(c.enabled);
+        calls.push_back(text);
+        return place.line != 404;
+    }
     RemoteStatus status() override { return state; }
 };
 
@@ -243,4 +252,53 @@ TEST(RemoteProtocol, OnlyEngineChangesWaitWhileLoading) {
         {"1::section::new::[image]", true},  {"1::section::toggle::a", true}, {"1:section:setLayer:2:a", true},
     };
     for (const Case& c : cases) EXPECT_EQ(remote_message_changes_engine(c.message), c.waits) << c.message;
+}
+
+TEST(RemoteProtocol, PlacesTravelEscapedAndReadBack) {
+    struct Case {
+        const char* file;
+        int line;
+        const char* text;
+    } cases[] = {
+        {"./scripts/intro.dsq", 12, "./scripts/intro.dsq#12"},
+        {"./a:b,c.dsq", 1, "./a%3Ab%2Cc.dsq#1"},
+        {"./50% #2 .dsq", 7, "./50%25%20%232%20.dsq#7"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(remote_place_text(SectionPlace{c.file, c.line}), c.text);
+        SectionPlace back;
+        ASSERT_TRUE(remote_place_parse(c.text, back)) << c.text;
+        EXPECT_EQ(back.file, c.file);
+        EXPECT_EQ(back.line, c.line);
+    }
+    SectionPlace p;
+    for (const char* bad : {"", "#3", "./a.dsq", "./a.dsq#", "./a.dsq#0", "./a.dsq#x", "./a.dsq#99999999999",
+                            "./a%2.dsq#1", "./a%zz.dsq#1", "./a.dsq#-1"}) {
+        EXPECT_FALSE(remote_place_parse(bad, p)) << bad;
+    }
+}
+
+TEST(RemoteProtocol, SetChangesASectionByPlaceInOneMessage) {
+    struct Case {
+        const char* message;
+        const char* call;  // "" when no action runs
+        bool ok;
+        const char* error;
+    } cases[] = {
+        {"1::section::set::./a.dsq#3::start 1.5,end 4", "set ./a.dsq@3 start 1.5 end 4", true, ""},
+        {"1::section::set::./a.dsq#3::layer 7\nenabled 0", "set ./a.dsq@3 layer 7 enabled 0", true, ""},
+        {"1::section::set::./a%3Ab.dsq#9:: end 2 , colour 3", "set ./a:b.dsq@9 end 2", true, ""},
+        {"1::section::set::./a.dsq#404::start 1", "set ./a.dsq@404 start 1", false, "No section at ./a.dsq#404"},
+        {"1::section::set::nowhere::start 1", "", false, "Not a section place (nowhere)"},
+    };
+    for (const Case& c : cases) {
+        RecordingActions actions;
+        const std::vector<std::string> parts = reply_parts(remote_command(c.message, actions));
+        ASSERT_EQ(parts.size(), 6u) << c.message;
+        EXPECT_EQ(parts[1], c.ok ? "OK" : "NOK") << c.message;
+        EXPECT_EQ(parts[5], c.error) << c.message;
+        EXPECT_EQ(actions.calls, c.call[0] ? std::vector<std::string>{c.call} : std::vector<std::string>{})
+            << c.message;
+    }
+    EXPECT_TRUE(remote_message_changes_engine("1::section::set::./a.dsq#3::start 1"));
 }

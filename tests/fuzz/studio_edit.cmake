@@ -1,0 +1,1 @@
+vantor_fuzz_target(studio_edit LIBS vantor_studio_text vantor_base)

@@ -1,0 +1,1 @@
+vantor_fuzz_target(studio_request LIBS vantor_studio_text)
