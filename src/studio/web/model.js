@@ -35,7 +35,7 @@ export function timeline_set(data) {
     st.sections = new Map();
     for (const s of data.sections) st.sections.set(s.key, s);
     rows_build();
-    let extent = Math.max(st.demo_end || 0, st.music ? st.music.duration : 0, 1);
+    let extent = Math.max(st.demo_end || 0, st.music ? (st.music.start || 0) + (st.music.duration || 0) : 0, 1);
     for (const s of data.sections) extent = Math.max(extent, s.end);
     st.extent = extent;
     if (st.selected !== null && !st.sections.has(st.selected)) st.selected = null;

@@ -59,11 +59,13 @@ export function wave_draw(canvas, left, w, h) {
     const mid = h / 2;
     const peaks = st.peaks;
     if (peaks && peaks.length && st.wave_duration > 0) {
-        const per_sec = peaks.length / st.wave_duration;
+        // The music starts with its sound section: peaks cover that start
+        // to start + duration of demo time.
+        const per_sec = peaks.length / st.wave_duration, from = st.music.start || 0;
         g.fillStyle = "#4c6a8c";
         for (let x = 0; x < w; x++) {
-            const a = Math.floor((left + x) / px * per_sec);
-            const b = Math.max(a + 1, Math.floor((left + x + 1) / px * per_sec));
+            const a = Math.floor(((left + x) / px - from) * per_sec);
+            const b = Math.max(a + 1, Math.floor(((left + x + 1) / px - from) * per_sec));
             if (b <= 0 || a >= peaks.length) continue;
             let lo = 1, hi = -1;
             for (let i = Math.max(a, 0); i < Math.min(b, peaks.length); i++) {
@@ -77,7 +79,8 @@ export function wave_draw(canvas, left, w, h) {
     } else {
         g.fillStyle = "#6b7280";
         g.font = "11px sans-serif";
-        g.fillText(st.music ? "reading the music..." : "no music", 6, mid + 4);
+        const why = !st.music ? "no music" : st.music.error ? `the music cannot be read: ${st.music.error}` : "reading the music...";
+        g.fillText(why, 6, mid + 4);
     }
     // Beat markers: where the engine's detector sees a beat.
     g.fillStyle = "rgba(244, 183, 62, 0.6)";

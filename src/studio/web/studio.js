@@ -131,13 +131,14 @@ async function timeline_read() {
     timeline_reading = false;
     if (!res.ok) {
         message_show(`Cannot read the timeline: ${error_text(res)}`);
+        setTimeout(timeline_read, 1000);
         return;
     }
-    const music_before = st.music ? `${st.music.file} ${st.music.duration}` : "";
+    const music_key = () => (st.music ? JSON.stringify(st.music) : "");
+    const music_before = music_key();
     timeline_set(res.data);
     if (first) fit_all();
-    const music_now = st.music ? `${st.music.file} ${st.music.duration}` : "";
-    if (music_now !== music_before) music_read();
+    if (music_key() !== music_before) music_read();
     render_soon();
 }
 
@@ -158,7 +159,7 @@ async function music_read() {
     const generation = ++music_generation;
     st.peaks = null;
     st.beats = [];
-    if (!st.music) return;
+    if (!st.music || st.music.error || !st.music.duration) return;
     const wave = await music_get(`waveform?points=${WAVE_POINTS}`, generation);
     if (wave) {
         st.peaks = wave.peaks;

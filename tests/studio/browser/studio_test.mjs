@@ -19,7 +19,7 @@ const [source, studio_path] = process.argv.slice(2);
 const BEAT = 0.5;
 const CLICKS = Array.from({ length: 24 }, (_, i) => 0.25 + BEAT * i);
 
-const MAIN = "debug 1\nrecord 1\nrecord_fps 100\ngl_width 64\ngl_height 48\nsound 1\n\n" + LOADING_SECTION +
+const MAIN = "debug 1\ndemo_end 0\nrecord 1\nrecord_fps 100\ngl_width 64\ngl_height 48\nsound 1\n\n" + LOADING_SECTION +
              "[sound]\nstart 0\nend 100\nstring clicks.wav\n";
 // Comments, blank lines and the order must survive every edit.
 const SCENES = "; the pictures the studio moves\n\n[background]\nid ground\nstart 0\nend 100\nlayer 1\n" +
@@ -28,8 +28,8 @@ const SCENES = "; the pictures the studio moves\n\n[background]\nid ground\nstar
 
 // Every section of the two scripts: header line, type, id, times, layer.
 const EXPECTED = [
-    { file: "main.dsq", line: 8, type: "loading", id: "", start: 100, end: 101, layer: 0 },
-    { file: "main.dsq", line: 20, type: "sound", id: "", start: 0, end: 100, layer: 0 },
+    { file: "main.dsq", line: 9, type: "loading", id: "", start: 100, end: 101, layer: 0 },
+    { file: "main.dsq", line: 21, type: "sound", id: "", start: 0, end: 100, layer: 0 },
     { file: "scenes.dsq", line: 3, type: "background", id: "ground", start: 0, end: 100, layer: 1 },
     { file: "scenes.dsq", line: 10, type: "background", id: "flash", start: 2.25, end: 3.25, layer: 2 },
     { file: "scenes.dsq", line: 18, type: "background", id: "", start: 6, end: 8, layer: 2 },
@@ -55,10 +55,16 @@ async function engine_pixel(t) {
     });
     assert.equal((await call(studio, "POST", "pause")).status, 200);
     const bytes = fs.readFileSync(path.join(video, name));
-    const old = path.join(prod, `video-taken-${frames_taken++}`);
-    fs.renameSync(video, old);
-    fs.rmSync(old, { recursive: true, force: true });
+    video_remove();
     return tga_middle(bytes);
+}
+
+// Takes the recording folder away (renamed first: the engine may still be
+// writing into it) so that the engine records nothing.
+function video_remove() {
+    const old = path.join(prod, `video-taken-${frames_taken++}`);
+    fs.renameSync(path.join(prod, "video"), old);
+    fs.rmSync(old, { recursive: true, force: true });
 }
 
 const is_red = ([r, g, b]) => r > 200 && g < 60 && b < 60;
@@ -80,20 +86,31 @@ async function timeline() {
 
 const bar_of = (key) => page.locator(`[data-section-key="${key}"]`);
 
+// Where a bar starts, in pixels from the ground's (time 0), whatever the
+// view's scrolling.
+async function bar_x(key) {
+    const ground = (await timeline()).sections.find((s) => s.id === "ground");
+    return (await bar_of(key).boundingBox()).x - (await bar_of(ground.key).boundingBox()).x;
+}
+
 before(async () => {
     production_start(prod, source);
     tga_write(path.join(prod, "red.tga"), 8, 8, [255, 0, 0]);
     click_track(path.join(prod, "clicks.wav"), 12, CLICKS);
     fs.writeFileSync(path.join(prod, "main.dsq"), MAIN);
     fs.writeFileSync(path.join(prod, "scenes.dsq"), SCENES);
+    // A file where the engine would make its recording folder: it records
+    // nothing until engine_pixel puts a folder there.
+    fs.writeFileSync(path.join(prod, "video"), "");
     studio = await studio_start(studio_path, prod);
     browser = await browser_launch();
     page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
     page.on("pageerror", (e) => console.log(`page error: ${e.message}`));
+    page.on("console", (m) => m.type() === "error" && console.log(`page console: ${m.text()}`));
     await until("the engine running", async () => ["playing", "paused"].includes((await call(studio, "GET", "state")).data.state));
-    // The engine made its recording folder at start: from now on it records
-    // only when engine_pixel asks.
-    fs.rmSync(path.join(prod, "video"), { recursive: true, force: true });
+    // Paused at the start, so that the page opens on the whole timeline.
+    await engine_at(0);
+    fs.rmSync(path.join(prod, "video"));
     await page.goto(studio.url);
 });
 
@@ -165,6 +182,7 @@ test("dragging a bar one beat later moves its lines and what the engine draws; u
     }
     const box = await bar.boundingBox();
     const px = box.width / (flash.end - flash.start);
+    const x_before = await bar_x(flash.key);
     const target = beats.reduce((best, t) => (Math.abs(t - (flash.start + BEAT)) < Math.abs(best - (flash.start + BEAT)) ? t : best));
     assert.ok(Math.abs(target - (flash.start + BEAT)) < 0.1, `a beat near ${flash.start + BEAT}: ${target}`);
 
@@ -194,21 +212,23 @@ test("dragging a bar one beat later moves its lines and what the engine draws; u
     assert.ok(Math.abs(Number(lines[11].split(" ")[1]) - moved.start) < 1e-4);
     assert.ok(Math.abs(Number(lines[12].split(" ")[1]) - moved.end) < 1e-4);
     // The page shows it where the studio says it is.
-    const after_box = await bar.boundingBox();
-    assert.ok(Math.abs(after_box.x - box.x - (moved.start - flash.start) * px) <= 2);
+    assert.ok(Math.abs((await bar_x(flash.key)) - x_before - (moved.start - flash.start) * px) <= 2);
 
     assert.ok(is_black(await engine_pixel(2.4)), "at 2.4 s the flash has not started any more");
     assert.ok(is_red(await engine_pixel(3.5)), "at 3.5 s the moved flash is drawn");
 
     await page.keyboard.press("Control+z");
     await until("the file restored byte for byte", () => fs.readFileSync(scenes).equals(original));
-    await until("the bar back in place", async () => Math.abs((await bar.boundingBox()).x - box.x) <= 2);
+    await until("the bar back in place", async () => Math.abs((await bar_x(flash.key)) - x_before) <= 2);
     assert.ok(is_red(await engine_pixel(2.4)), "after undo the flash is drawn at 2.4 s again");
 });
 
 test("the playhead follows the engine while playing", async () => {
+    const shown_state = () => page.locator("#engine-state").textContent();
     await page.keyboard.press("f");
+    await until("the page showing the engine paused", async () => (await shown_state()) === "paused");
     await page.keyboard.press(" ");
+    await until("the page showing it playing", async () => (await shown_state()) === "playing");
     const seen = [];
     await until("the playhead moving", async () => {
         seen.push({
