@@ -67,7 +67,7 @@ private:
     std::string display_;
     pid_t display_pid_ = -1;
     std::atomic<pid_t> pid_{-1};
-    int port_ = 0;
+    std::atomic<int> port_{0};  // read by the state thread, set again by a restart
     bool attached_ = false;
     std::thread reaper_, poller_;
     std::atomic<bool> stopping_{false};

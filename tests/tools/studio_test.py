@@ -2,7 +2,8 @@
 line it prints, the Host and token checks, an edit written into the script
 and shown by /api/timeline, undo putting the file back byte for byte, a
 script changed by another program raising the revision, the engine's end
-and restart, and an orderly end on SIGTERM.
+and restart, an orderly end on SIGTERM, and --attach to an engine started
+with --set.
 
 Usage: studio_test.py SOURCE_DIR BUILD_DIR
 """
@@ -12,6 +13,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -151,6 +153,29 @@ try:
     check(status == 200, "engine restart: %r" % body)
     wait_for("the engine playing again",
              lambda: request(port, "GET", "/api/state", token=token)[1]["state"] == "playing")
+
+    # --attach: an engine started by hand with --set, driven but never restarted.
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        engine_port = probe.getsockname()[1]
+    engine = subprocess.Popen([os.path.join(build, "vantor"), "--set", "slave=1", "--set", "debug=1",
+                               "--set", "slave_port=%d" % engine_port, production],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    attached = subprocess.Popen([os.path.join(build, "vantor-studio"), production, "--no-browser", "--port", "28190",
+                                 "--attach", str(engine_port)], stdout=subprocess.PIPE, env=env, text=True)
+    try:
+        m = re.search(r":(\d+)/\?token=(\w+)", attached.stdout.readline())
+        aport, atoken = int(m.group(1)), m.group(2)
+        check(aport != port, "the next free port when the first is taken")
+        wait_for("the attached engine playing",
+                 lambda: request(aport, "GET", "/api/state", token=atoken)[1]["state"] == "playing")
+        check(request(aport, "POST", "/api/pause", token=atoken)[1]["state"] == "paused", "pause when attached")
+        check(request(aport, "POST", "/api/engine/restart", token=atoken)[0] == 409, "no restart when attached")
+    finally:
+        attached.send_signal(signal.SIGTERM)
+        attached.wait(timeout=30)
+        engine.kill()
+        engine.wait()
 finally:
     studio.send_signal(signal.SIGTERM)
     try:
