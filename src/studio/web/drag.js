@@ -70,7 +70,11 @@ export function drag_install(scroller, hooks) {
         const tolerance = SNAP_PX / st.px;
         const snap = (t) => (e.shiftKey ? null : snap_nearest(g.targets, t, tolerance));
         let start = s.start, end = s.end, layer = s.layer, snapped = null;
-        if (g.mode === "move") {
+        if (g.mode === "move" && Math.abs(x - g.x0) < MOVE_PX) {
+            // Straight up or down: another layer, the same times.
+            const row = Math.max(0, Math.min(st.layers.length - 1, Math.floor(y / ROW_H)));
+            layer = st.layers[row];
+        } else if (g.mode === "move") {
             start += dt;
             end += dt;
             const a = snap(start), b = snap(end);

@@ -120,11 +120,11 @@ test("an edge snaps to a beat, and does not with Shift", async () => {
     await page.waitForTimeout(100);
     assert.equal(await bar_of(s.key).textContent(), s.id ? `${s.type} ${s.id}` : s.type, "a wide bar shows its label");
     const beat = Math.round(s.end - 0.25 + 1) + 0.25;  // the mock's beats: 0.25 + 0.5 k
-    const end_before = s.end;
+    const { start: start_before, end: end_before } = s;  // the stand-in changes s itself
     await drag_end(s, beat + 0.03 - s.end, false);
     await until("the edit", () => section(s.key).end !== end_before);
     assert.equal(section(s.key).end, beat);
-    assert.equal(section(s.key).start, s.start);
+    assert.equal(section(s.key).start, start_before);
     const end_snapped = section(s.key).end;
     await page.waitForTimeout(150);
     await drag_end(section(s.key), 0.11, true);
@@ -147,6 +147,23 @@ test("the inspector's checkbox enables and disables; undo and redo", async () =>
     await page.keyboard.press("Control+Shift+z");
     await until("redone", () => !section(s.key).enabled);
     await until("the checkbox cleared", async () => !(await page.locator("#insp-enabled").isChecked()));
+});
+
+test("dragging a bar straight down moves it to another layer, times kept", async () => {
+    await page.locator("#fit").click();
+    await page.waitForTimeout(100);
+    const s = lonely((x) => x.layer < 16 && !mock.sections.some(
+        (o) => o.layer === x.layer + 2 && o.start < x.end + 1 && o.end > x.start - 1));
+    const { start, end, layer } = s;  // the stand-in changes s itself
+    const box = await bar_of(s.key).boundingBox();
+    const x = box.x + box.width / 2, y = box.y + box.height / 2;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    for (let k = 1; k <= 4; k++) await page.mouse.move(x, y + 2 * 26 * k / 4);
+    await page.mouse.up();
+    await until("the new layer", () => section(s.key).layer === layer + 2);
+    assert.deepEqual([section(s.key).start, section(s.key).end], [start, end]);
+    await until("the bar on its row", async () => Math.abs((await bar_of(s.key).boundingBox()).y - box.y - 2 * 26) < 3);
 });
 
 test("a change made elsewhere shows without reloading the page", async () => {

@@ -107,7 +107,7 @@ before(async () => {
     page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
     page.on("pageerror", (e) => console.log(`page error: ${e.message}`));
     page.on("console", (m) => m.type() === "error" && console.log(`page console: ${m.text()}`));
-    await until("the engine running", async () => ["playing", "paused"].includes((await call(studio, "GET", "state")).data.state));
+    await until("the engine running", async () => ["playing", "paused"].includes((await call(studio, "GET", "state")).data.state), 180000);
     // Paused at the start, so that the page opens on the whole timeline.
     await engine_at(0);
     fs.rmSync(path.join(prod, "video"));

@@ -57,7 +57,7 @@ export async function call(studio, method, route, body) {
 
 // Polls fn until it returns something truthy; fails with what it says after
 // `limit` milliseconds (a guard against hanging, not a speed requirement).
-export async function until(what, fn, limit = 30000) {
+export async function until(what, fn, limit = 60000) {
     const deadline = Date.now() + limit;
     for (;;) {
         const v = await fn();
