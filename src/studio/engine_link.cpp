@@ -272,7 +272,8 @@ bool EngineLink::apply(const StudioSection& s, const SectionEdit& changed, const
         if (changed.has_start) ok = send("section", "setStartTime", {start, s.id}, error) && ok;
         if (changed.has_end && !end_first) ok = send("section", "setEndTime", {end, s.id}, error) && ok;
         if (changed.has_layer) ok = send("section", "setLayer", {std::to_string(s.layer), s.id}, error) && ok;
-        if (changed.has_enabled && changed.enabled != before.enabled) ok = send("section", "toggle", {s.id}, error) && ok;
+        // The protocol only flips the flag: flipped when the new value differs.
+        if (changed.has_enabled && s.enabled != before.enabled) ok = send("section", "toggle", {s.id}, error) && ok;
         return ok;
     }
     std::string changes;
