@@ -16,6 +16,7 @@ PACKAGES=(
   ffmpeg sox libsox-fmt-base zip unzip python3
   clang libclang-rt-14-dev ccache
   lintian man-db dpkg-dev fakeroot file bash-completion
+  nodejs chromium chromium-driver
 )
 
 missing=()
@@ -24,6 +25,10 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
+
+# npm comes with a nodejs from elsewhere than Debian, which then conflicts
+# with Debian's npm package: only a machine without the command needs it.
+if ! command -v npm >/dev/null; then missing+=(npm); fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
