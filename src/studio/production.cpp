@@ -149,14 +149,16 @@ void Production::parse_all() {
     sections_.swap(sections);
 }
 
-bool Production::refresh(bool walk) {
-    std::vector<std::string> now = order_;
-    if (walk) {
-        now.clear();
-        script_discover_each(".", [](const char* path, void* list) {
-            static_cast<std::vector<std::string>*>(list)->push_back(path);
-        }, &now);
-    }
+std::vector<std::string> Production::discover() {
+    std::vector<std::string> found;
+    script_discover_each(".", [](const char* path, void* list) {
+        static_cast<std::vector<std::string>*>(list)->push_back(path);
+    }, &found);
+    return found;
+}
+
+bool Production::refresh(bool walk, const std::vector<std::string>* found) {
+    std::vector<std::string> now = found ? *found : walk ? discover() : order_;
     bool changed = now != order_;
     std::map<std::string, Script> scripts;
     std::vector<std::string> kept;

@@ -54,8 +54,12 @@ public:
     void load();
     // Reads scripts that changed on disk since they were read, and (with
     // `walk`) scripts that came or went, found by walking the folder again;
-    // true (and a new revision) when a script's text changed.
-    bool refresh(bool walk = true);
+    // true (and a new revision) when a script's text changed. `found`, when
+    // given, is a walk already made by `discover` (which needs no model, so a
+    // caller can walk without holding its lock).
+    bool refresh(bool walk = true, const std::vector<std::string>* found = nullptr);
+    // The scripts below the current folder, by walking it.
+    static std::vector<std::string> discover();
 
     int revision() const { return revision_; }
     const std::vector<StudioSection>& sections() const { return sections_; }

@@ -129,6 +129,9 @@ private:
     double music_start_ = 0;
     bool music_known_ = false;  // the analysis ended, and the revision said so
     int revision_bump_ = 0;     // revisions the music added
+    // The revision as /api/state shows it, kept apart so that the page's
+    // polls never wait for a look at the scripts or an edit.
+    std::atomic<int> shown_revision_{0};
     std::atomic<bool> stopping_{false};
     std::mutex watch_wait_;
     std::condition_variable watch_wake_;
@@ -136,9 +139,7 @@ private:
 
 json Studio::state_json() {
     const EngineState s = engine_.state();
-    std::lock_guard<std::mutex> hold(model_lock_);
-    return json{{"time", s.time}, {"state", s.state}, {"fps", s.fps},
-                {"revision", production_.revision() + revision_bump_}};
+    return json{{"time", s.time}, {"state", s.state}, {"fps", s.fps}, {"revision", shown_revision_.load()}};
 }
 
 json Studio::timeline_json() {
@@ -180,14 +181,19 @@ void Studio::watch_loop() {
     // Every look checks the scripts read; every fourth one also walks the
     // folder for scripts that came or went (a walk opens every file).
     for (unsigned look = 1; !stopping_; look++) {
+        // The walk opens files: made before taking the model, which the
+        // page's requests and the edits need.
+        std::vector<std::string> found;
+        if (look % 4 == 0) found = Production::discover();
         {
             std::lock_guard<std::mutex> hold(model_lock_);
-            production_.refresh(look % 4 == 0);
+            production_.refresh(look % 4 == 0, look % 4 == 0 ? &found : nullptr);
             const MusicAnalysis::Status m = music_.status();
             if (!music_known_ && (m == MusicAnalysis::READY || m == MusicAnalysis::FAILED)) {
                 music_known_ = true;
                 revision_bump_++;
             }
+            shown_revision_ = production_.revision() + revision_bump_;
         }
         std::unique_lock<std::mutex> hold(watch_wait_);
         watch_wake_.wait_for(hold, std::chrono::milliseconds(WATCH_MS), [this] { return stopping_.load(); });
@@ -205,6 +211,7 @@ void Studio::edit_route(const httplib::Request& req, httplib::Response& res) {
         const StudioRefusal refused = production_.edit(request.key, request.edit, change);
         if (refused.status) return refuse(res, refused.status, refused.message);
         change.revision += revision_bump_;
+        shown_revision_ = change.revision;
     }
     // The file holds the edit; the engine also reads it again (watch), so a
     // message it cannot take now is no failure of the edit.
@@ -223,6 +230,7 @@ void Studio::history_route(httplib::Response& res, bool undoing) {
         const StudioRefusal refused = undoing ? production_.undo(change) : production_.redo(change);
         if (refused.status) return refuse(res, refused.status, refused.message);
         change.revision += revision_bump_;
+        shown_revision_ = change.revision;
     }
     std::string error;
     if (!change.section.key.empty() && engine_.running()) {
@@ -375,6 +383,7 @@ int Studio::run() {
         return 1;
     }
     production_.load();
+    shown_revision_ = production_.revision();
     start_music();
 
     // Only this program's socket on the port: no SO_REUSEPORT, which would let
