@@ -65,6 +65,7 @@ const ConfigKey config_keys[CONFIG_KEY_COUNT] = {
     {"record_pipe", CONFIG_STRING, &cfg.record_pipe},
     {"record_subframes", CONFIG_INT, &cfg.record_subframes},
     {"record_shutter", CONFIG_FLOAT, &cfg.record_shutter},
+    {"preview_port", CONFIG_INT, &cfg.preview_port},
 };
 
 int config_key_find(const char* name) {
