@@ -67,6 +67,7 @@ const ConfigKey config_keys[CONFIG_KEY_COUNT] = {
     {"record_pipe", CONFIG_STRING, &cfg.record_pipe, CONFIG_RESET_KERNEL},
     {"record_subframes", CONFIG_INT, &cfg.record_subframes, CONFIG_RESET_KERNEL},
     {"record_shutter", CONFIG_FLOAT, &cfg.record_shutter, CONFIG_RESET_KERNEL},
+    {"preview_port", CONFIG_INT, &cfg.preview_port, CONFIG_RESET_KERNEL},
 };
 
 int config_key_find(const char* name) {

@@ -27,7 +27,7 @@ struct ConfigKey {
     int reset;         // CONFIG_KEPT, CONFIG_RESET_KERNEL or CONFIG_RESET_VIDEO
 };
 
-constexpr int CONFIG_KEY_COUNT = 37;
+constexpr int CONFIG_KEY_COUNT = 38;
 extern const ConfigKey config_keys[CONFIG_KEY_COUNT];
 
 // The values scripts set. Names are the script keys; each member's
@@ -72,6 +72,7 @@ struct Config {
     std::string record_pipe;
     int record_subframes = 1;    // sub-frames averaged into each recorded frame (1 to 256)
     float record_shutter = 1.0f; // part of a frame's time the sub-frames spread over (0, 1]
+    int preview_port = 0;  // loopback port of the preview channel (docs/remote.md); 0: off
 };
 extern Config cfg;
 

@@ -79,6 +79,8 @@ void error_message(const char* message) {
 
 void log_set_sinks(const LogSinks& s) { sinks = s; }
 
+LogSinks log_get_sinks() { return sinks; }
+
 LogErrorTrap log_set_error_trap(LogErrorTrap trap) {
     LogErrorTrap old = error_trap;
     error_trap = trap;

@@ -40,6 +40,8 @@ struct LogSinks {
 };
 // Replaces the sinks (tests capture lines this way); pass {} to restore the defaults.
 void log_set_sinks(const LogSinks& sinks);
+// The sinks in use, so that a borrower can put them back.
+LogSinks log_get_sinks();
 // Errors that must not end the demo (a file saved while it plays): while a
 // trap is set, log_error prints its line on standard error in every mode,
 // hands the message to the trap and returns as it does in debug mode; the

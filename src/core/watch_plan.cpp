@@ -48,7 +48,7 @@ bool watch_key_is_live(const char* key) {
         "demo_name", "record", "sound", "slave", "slave_address", "slave_port", "gl_fullscreen", "gl_panoramic",
         "gl_info", "gl_width", "gl_height", "gl_bpp", "gl_zbuffer", "gl_stencil", "gl_accum", "gl_multisampling",
         "gl_rttWidth", "gl_rttHeight", "gl_lowquality", "gl_gamma", "watch", "record_pipe", "record_subframes",
-        "record_shutter",
+        "record_shutter", "preview_port",
     };
     for (const char* name : restart) {
         if (strcasecmp(name, key) == 0) return false;

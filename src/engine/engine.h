@@ -102,6 +102,16 @@ int placeholder_types_report();
 // ending the demo. Reports and carries on without watching when it cannot.
 void watch_start();
 void watch_stop();
+
+// The preview channel (`preview_port`, docs/remote.md): preview_start listens
+// on 127.0.0.1 when the key is set (log_error when the port cannot be had);
+// preview_frame, called by the frame loop after frame_end, reads the window
+// back and hands it to the sender at most 15 times a second, only while a
+// client is connected, and at once when a paused demo shows another time;
+// preview_stop closes it.
+void preview_start();
+void preview_frame();
+void preview_stop();
 // Takes the watcher's event; false for any other event.
 bool watch_event(const SDL_Event& event);
 // Reloads the files saved (paths below the data folder, as "./dir/name").

@@ -108,6 +108,7 @@ void engine_init() {
     if (cfg.record && !cfg.record_pipe.empty()) record_stream_open(cfg.record_pipe.c_str());
     else if (cfg.record) recording_folder_prepare();
     watch_start();
+    preview_start();
     clock_reset();
 }
 
@@ -130,6 +131,7 @@ void engine_shutdown() {
         sound_up = false;
     }
     if (video_up) {
+        preview_stop();
         video_quit();
         video_up = false;
     }

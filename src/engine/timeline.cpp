@@ -181,6 +181,7 @@ void frame_render() {
     // again: recording skips them (nothing is lost, the fixed-step clock
     // has not moved), so a demo left paused cannot fill the disk.
     if (cfg.record && play_state != PLAY_PAUSED) record_frame(record_index++, record_subframe(), subframes_per_frame());
+    preview_frame();
     if (cfg.fps || cfg.timing) overlay_draw();
     if (cfg.watch) watch_overlay_draw();
     frame_present();

@@ -22,16 +22,9 @@ struct CaptureState {
 };
 CaptureState capture;
 
-// Reads the window (0, 0, gl_width, gl_height) of the back buffer into `out`
-// in the given GL pixel format (3 bytes a pixel).
-void read_window(uint8_t* out, GLenum format) {
-    GLint previous = GL_BACK;
-    glGetIntegerv(GL_READ_BUFFER, &previous);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, cfg.gl_width, cfg.gl_height, format, GL_UNSIGNED_BYTE, out);
-    glReadBuffer(static_cast<GLenum>(previous));
-}
+// Reads the window (0, 0, gl_width, gl_height) in the given GL pixel format
+// (3 bytes a pixel).
+void read_window(uint8_t* out, GLenum format) { gfx_read_back(out, format, 1); }
 
 // Encodes capture.pixels (blue, green, red, rows bottom to top) and writes it.
 void write_tga(const char* path) {
@@ -55,6 +48,15 @@ void capture_window(const char* path) {
 bool data_name_exists(const char* name) { return data_file_exists(name); }
 
 }  // namespace
+
+void gfx_read_back(void* out, GLenum format, int alignment) {
+    GLint previous = GL_BACK;
+    glGetIntegerv(GL_READ_BUFFER, &previous);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    glReadPixels(0, 0, cfg.gl_width, cfg.gl_height, format, GL_UNSIGNED_BYTE, out);
+    glReadBuffer(static_cast<GLenum>(previous));
+}
 
 void take_screenshot() {
     if (!capture.screenshot.empty()) return;

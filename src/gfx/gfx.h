@@ -225,6 +225,16 @@ void record_stream_open(const char* path);
 // frame that could not be written is reported through log_error. Nothing
 // without an open stream.
 void record_stream_close(bool report);
+// The preview channel's read of the window (0, 0, gl_width, gl_height), in
+// two steps so that the frame loop never waits on it: preview_read_start
+// starts it (into a pixel buffer object when GL has them, else at once);
+// preview_read_finish, a frame later, puts the pixels (blue, green, red,
+// alpha; rows from the bottom) into `bgra` with their size. False when no
+// read was started or it could not be mapped. preview_read_release frees the
+// buffer object (with the GL context still current).
+void preview_read_start();
+bool preview_read_finish(std::vector<uint8_t>& bgra, int& width, int& height);
+void preview_read_release();
 
 // ===========================================================================
 // Keys

@@ -35,3 +35,8 @@ SDL_Window* video_window();
 // Writes the screenshot take_screenshot asked for, from the finished frame in
 // the back buffer; frame_present calls it before the swap.
 void screenshot_capture_pending();
+
+// Reads the window (0, 0, gl_width, gl_height) of the back buffer in a GL
+// pixel format with the given row alignment, into `out` (or, with a pixel
+// pack buffer bound, into that buffer at offset `out`).
+void gfx_read_back(void* out, GLenum format, int alignment);

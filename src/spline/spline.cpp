@@ -3,10 +3,13 @@
 #include "spline/spline.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/log.h"
 #include "core/script.h"
+#include "spline/spline_internal.h"
 
 // ---------------------------------------------------------------------------
 // Loading
@@ -14,16 +17,52 @@
 
 namespace {
 
+// Where format errors go: log_error, or the caller's function.
+struct SplineErrors {
+    SplineReport report;
+    void* user;
+    const char* path;
+
+    // `format` holds one %s, for the file name.
+    void error(const char* format) const {
+        if (!report) {
+            log_error(format, path);
+            return;
+        }
+        const int length = snprintf(nullptr, 0, format, path);
+        std::string message(static_cast<size_t>(length > 0 ? length : 0), '\0');
+        snprintf(&message[0], message.size() + 1, format, path);
+        report(user, message.c_str());
+    }
+};
+
+// The float-vector reader on a key line, with a line of more than 16 numbers
+// reported to the caller's function rather than to the log.
+int spline_read_values(char* line, float* values, const SplineErrors& errors) {
+    if (!errors.report) return script_parse_floats(line, values, SPLINE_MAX_CHANNELS);
+    SplineToken tokens[SPLINE_MAX_CHANNELS];
+    const size_t length = strlen(line);
+    if (spline_line_tokens(line, length, tokens, SPLINE_MAX_CHANNELS) <= SPLINE_MAX_CHANNELS)
+        return script_parse_floats(line, values, SPLINE_MAX_CHANNELS);
+    const std::string message = std::string("Script parser: too many floats in vector '") + line + "'";
+    errors.report(errors.user, message.c_str());
+    const char kept = line[tokens[SPLINE_MAX_CHANNELS - 1].end];
+    line[tokens[SPLINE_MAX_CHANNELS - 1].end] = '\0';
+    const int count = script_parse_floats(line, values, SPLINE_MAX_CHANNELS);
+    line[tokens[SPLINE_MAX_CHANNELS - 1].end] = kept;
+    return count;
+}
+
 // One key line: its values through the float-vector reader, the channel
 // checks, then the key appended. Channels a short line lacks hold the previous
 // key's values (0 for the first key), so a damaged line does not jump to zero.
-void spline_add_key(Spline& spline, char* line, const char* path) {
+void spline_add_key(Spline& spline, char* line, const SplineErrors& errors) {
     // The terminator is no number character; dropping it keeps it out of messages.
     size_t len = strlen(line);
     while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r')) line[--len] = '\0';
 
     SplineKey key;
-    const int count = script_parse_floats(line, key.values, SPLINE_MAX_CHANNELS);
+    const int count = spline_read_values(line, key.values, errors);
     for (int c = 0; c < count; c++) {
         // Digit runs of more than 38 digits overflow a float; keep them off the curve.
         if (!std::isfinite(key.values[c])) key.values[c] = 0;
@@ -31,12 +70,12 @@ void spline_add_key(Spline& spline, char* line, const char* path) {
 
     if (spline.channel_count == 0) {
         if (count == 0) {
-            log_error("Spline: incorrect format in '%s'", path);
+            errors.error("Spline: incorrect format in '%s'");
         } else {
             spline.channel_count = count;
         }
     } else if (count != spline.channel_count) {
-        log_error("Spline: incorrect channel in '%s'", path);
+        errors.error("Spline: incorrect channel in '%s'");
     }
 
     if (!spline.keys.empty()) {
@@ -48,7 +87,25 @@ void spline_add_key(Spline& spline, char* line, const char* path) {
 
 }  // namespace
 
+int spline_line_tokens(const char* line, size_t length, SplineToken* out, int max) {
+    int count = 0;
+    size_t p = 0;
+    for (;;) {
+        while (p < length && (line[p] == ' ' || line[p] == '\t' || line[p] == ',' || line[p] == '{')) p++;
+        const size_t start = p;
+        while (p < length && ((line[p] >= '0' && line[p] <= '9') || line[p] == '.' || line[p] == '-')) p++;
+        if (p == start) return count;
+        if (count < max) out[count] = {start, p};
+        count++;
+    }
+}
+
 Spline* spline_parse(const char* text, size_t size, const char* path) {
+    return spline_parse_report(text, size, path, nullptr, nullptr);
+}
+
+Spline* spline_parse_report(const char* text, size_t size, const char* path, SplineReport report, void* user) {
+    const SplineErrors errors{report, user, path};
     Spline* spline = new Spline();
     if (!text) size = 0;
     // Lines as file_read_line cuts them: each ends after '\n' or '\r' (kept),
@@ -65,11 +122,10 @@ Spline* spline_parse(const char* text, size_t size, const char* path) {
         line[stored] = '\0';
         // Only the very first character decides: comment or empty line.
         if (line[0] == ';' || line[0] == '\n' || line[0] == '\r') continue;
-        spline_add_key(*spline, line, path);
+        spline_add_key(*spline, line, errors);
     }
     return spline;
 }
-
 
 void spline_set_duration(Spline& spline, float duration) {
     // A duration read as "inf" or "nan" from a script would put every key time

@@ -69,3 +69,24 @@ void section_spline(int n, float t, float* out) {
     }
     spline_eval(*s->splines[n], out, t);
 }
+
+bool section_spline_samples(const Section& s, int n, int points, SplineSamples& out, std::string& error) {
+    out = SplineSamples();
+    if (n < 0 || n >= section_spline_entries(&s)) {
+        error = "Spline not found for section " + s.id;
+        return false;
+    }
+    const std::string& path = s.spline_files[n];
+    std::string text;
+    const DataFileStatus read = data_file_load(path.c_str(), text, SPLINE_FILE_MAX);
+    if (read != DATA_FILE_OK) {
+        error = "Error loading '" + path + "'";
+        if (read != DATA_FILE_MISSING) error += ": " + data_file_status_text(read, SPLINE_FILE_MAX);
+        return false;
+    }
+    std::vector<std::string> errors;
+    out = spline_sample_text(text, path.c_str(), s.spline_durations[n], points, errors);
+    error.clear();
+    for (const std::string& e : errors) error += (error.empty() ? "" : "\n") + e;
+    return errors.empty();
+}

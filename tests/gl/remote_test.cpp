@@ -23,6 +23,7 @@
 #include "harness/harness.h"
 
 using harness::BLACK;
+using harness::free_port;
 using harness::Image;
 using harness::Production;
 using harness::RED;
@@ -35,18 +36,6 @@ using Clock = std::chrono::steady_clock;
 
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// A port nothing listens on right now.
-int free_port() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 // A connection opened and closed at once: the editor's way to stop the engine.
 bool connect_and_close(const std::string& address, int port) {

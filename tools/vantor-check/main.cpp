@@ -17,17 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "check/check.h"
 #include "core/config.h"
-#include "files/files.h"
-#include "core/log.h"
-#include "core/script.h"
 #include "core/section.h"
-#include "core/section_files.h"
-#include "expr/expr.h"
-#include "scene3d/layer_script.h"
-#include "scene3d/scene.h"
-#include "shaders/shader_table.h"
-#include "spline/spline.h"
+#include "files/files.h"
 #include "vantor_version.h"
 
 namespace {
@@ -68,176 +61,6 @@ int usage_error(const char* message, const char* arg) {
     return 2;
 }
 
-std::vector<std::string> problems;
-// Error messages the log received since the last take_errors.
-std::vector<std::string> pending;
-
-void capture(LogStream stream, const char* text) {
-    // Traces and warnings (a script may turn debug mode on) are not problems.
-    if (stream != LOG_STDERR || strncmp(text, "Error: ", 7) != 0) return;
-    std::string message(text + 7);
-    while (!message.empty() && message.back() == '\n') message.pop_back();
-    pending.push_back(message);
-}
-
-std::vector<std::string> take_errors() {
-    std::vector<std::string> out;
-    out.swap(pending);
-    return out;
-}
-
-void report(const std::string& where, const std::string& message) { problems.push_back(where + ": " + message); }
-
-// A script error "MESSAGE (file 'F', line N)" becomes "F:N: MESSAGE"; a
-// detail line after it (a suggested type name) is added as ": DETAIL".
-std::string script_error_line(const std::string& whole, const char* script) {
-    const size_t newline = whole.find('\n');
-    const std::string error = whole.substr(0, newline);
-    std::string detail;
-    if (newline != std::string::npos) {
-        detail = whole.substr(whole.find_first_not_of(' ', newline + 1) == std::string::npos
-                                  ? whole.size()
-                                  : whole.find_first_not_of(' ', newline + 1));
-        for (char& c : detail)
-            if (c == '\n') c = ' ';
-        if (!detail.empty()) detail = ": " + detail;
-    }
-    const size_t at = error.rfind(" (file '");
-    if (at != std::string::npos) {
-        const size_t quote = error.find("', line ", at);
-        if (quote != std::string::npos) {
-            const std::string file = error.substr(at + 8, quote - at - 8);
-            std::string line = error.substr(quote + 8);
-            if (!line.empty() && line.back() == ')') line.pop_back();
-            return file + ":" + line + ": " + error.substr(0, at) + detail;
-        }
-    }
-    return std::string(script) + ": " + error + detail;
-}
-
-void parse_script(const char* path, void*) {
-    script_load_file(path);
-    for (const std::string& e : take_errors()) problems.push_back(script_error_line(e, path));
-}
-
-std::string where(const Section& s) { return s.script_file + ":" + std::to_string(s.script_line); }
-
-void check_splines(const Section& s) {
-    const int count = s.spline_count < SECTION_MAX_SPLINES ? s.spline_count : SECTION_MAX_SPLINES;
-    for (int i = 0; i < count; i++) {
-        const std::string& file = s.spline_files[i];
-        std::string text;
-        const DataFileStatus read = data_file_load(file.c_str(), text, SPLINE_FILE_MAX);
-        if (read != DATA_FILE_OK) {
-            report(where(s), "spline file '" + file + "' " + data_file_status_text(read, SPLINE_FILE_MAX));
-            continue;
-        }
-        spline_free(spline_parse(text.data(), text.size(), file.c_str()));
-        for (const std::string& e : take_errors()) report(where(s), "spline file '" + file + "': " + e);
-    }
-}
-
-void compile_report(const char* message) {
-    std::string m(message);
-    while (!m.empty() && m.back() == '\n') m.pop_back();
-    pending.push_back(m);
-}
-
-// A layer script: every line the parser refuses, and pictures it names that
-// do not exist, as "LAYERS:LINE: message (layer script of SCRIPT:LINE)".
-struct LayerCheck {
-    std::string file, of;
-};
-
-void check_layers(const Section& s, const std::string& file, const std::string& text) {
-    LayerCheck check{file, " (layer script of " + where(s) + ")"};
-    LayerScriptEnv env;
-    env.user = &check;
-    env.blend_factor = [](void*, const char* name) {
-        return static_cast<int32_t>(name_table_find(name, blend_factor_names, 15));
-    };
-    env.alpha_function = [](void*, const char* name) {
-        return static_cast<int32_t>(name_table_find(name, alpha_func_names, 8));
-    };
-    env.texture = [](void* user, const char* picture) {
-        const LayerCheck& c = *static_cast<LayerCheck*>(user);
-        if (data_file_exists(picture)) return 1;
-        problems.push_back(c.file + ": picture '" + picture + "' not found" + c.of);
-        return 1;  // reported here; the parser goes on as with a loaded picture
-    };
-    env.error = [](void* user, const char* message, int line) {
-        const LayerCheck& c = *static_cast<LayerCheck*>(user);
-        problems.push_back(c.file + ":" + std::to_string(line) + ": " + message + c.of);
-    };
-    layers_free(layers_parse(text.data(), text.size(), env));
-}
-
-// A scene: its format, the files a glTF or OBJ scene names (buffers and
-// material libraries are read with it; pictures are looked for beside it).
-void check_scene(const Section& s, const std::string& file, const std::string& bytes, const std::string& string_no) {
-    SceneSource source{file, [](const std::string& name, std::string& out) {
-                           return data_file_read(name.c_str(), out, SCENE_FILE_MAX);
-                       }};
-    std::string error;
-    std::unique_ptr<Scene> scene =
-        scene_from_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), source, error);
-    if (!scene) {
-        report(where(s), error.empty() ? "scene '" + file + "' is neither a 3DS, LWO2, glTF nor OBJ file" + string_no
-                                       : error + string_no);
-        return;
-    }
-    if (scene->kind != SCENE_GLTF && scene->kind != SCENE_OBJ) return;
-    for (const auto& m : scene->materials) {
-        if (!m->map_file || m->map_bytes) continue;
-        std::string picture;
-        if (scene_join_name(scene_folder_of(file), *m->map_file, picture) && !data_file_exists(picture.c_str()))
-            report(where(s), "picture '" + picture + "' of scene '" + file + "' not found" + string_no);
-    }
-}
-
-// The engine's ceiling for each kind of file a section names.
-size_t file_size_max(SectionRefKind kind) {
-    switch (kind) {
-        case REF_PICTURE: return PICTURE_FILE_MAX;
-        case REF_MUSIC: return MUSIC_FILE_MAX;
-        case REF_SCENE: return SCENE_FILE_MAX;
-        case REF_LAYERS: return LAYERS_FILE_MAX;
-        case REF_SHADER: return static_cast<size_t>(SHADER_SOURCE_MAX);
-        default: break;
-    }
-    return static_cast<size_t>(-1);
-}
-
-void check_refs(const Section& s) {
-    for (const SectionRef& ref : section_refs(s)) {
-        const std::string string_no = " (string " + std::to_string(ref.string_index) + ")";
-        if (ref.kind == REF_FORMULA) {
-            ExpressionHolder holder;
-            holder.text = ref.text;
-            const int code = expr_holder_compile(&holder, compile_report);
-            std::vector<std::string> errors = take_errors();
-            if (code != EXPR_OK && errors.empty()) errors.push_back("code " + std::to_string(code));
-            for (const std::string& e : errors)
-                report(where(s), "formula '" + ref.text + "' does not compile" + string_no + ": " + e);
-            continue;
-        }
-        if (!section_ref_is_file(ref.kind)) continue;
-        std::string text;
-        const size_t limit = file_size_max(ref.kind);
-        const DataFileStatus read = data_file_load(ref.text.c_str(), text, limit);
-        if (read != DATA_FILE_OK) {
-            report(where(s), std::string(section_ref_kind_name(ref.kind)) + " '" + ref.text + "' " +
-                                 data_file_status_text(read, limit) + string_no);
-            continue;
-        }
-        if (ref.kind == REF_SCENE) {
-            check_scene(s, ref.text, text, string_no);
-        } else if (ref.kind == REF_LAYERS) {
-            check_layers(s, ref.text, text);
-        }
-    }
-}
-
 std::string json_string(const std::string& text) {
     std::string out = "\"";
     for (unsigned char c : text) {
@@ -266,7 +89,7 @@ std::string json_float(float v) {
     return text;
 }
 
-void print_json(int scripts, const std::vector<const Section*>& sections) {
+void print_json(const std::vector<std::string>& problems, int scripts, const std::vector<const Section*>& sections) {
     printf("{\"problems\": [");
     for (size_t i = 0; i < problems.size(); i++) printf("%s%s", i ? ", " : "", json_string(problems[i]).c_str());
     printf("],\n \"scripts\": %d, \"sections\": %d,\n \"config\": {", scripts, static_cast<int>(sections.size()));
@@ -342,46 +165,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (data_file) return write_data_file(data_file);
-    LogSinks sinks;
-    sinks.write = capture;
-    sinks.fatal = [] {};
-    sinks.shutdown = [] {};
-    log_set_sinks(sinks);
-
-    int scripts = 0;
-    script_discover_each(
-        ".",
-        [](const char* path, void* count) {
-            ++*static_cast<int*>(count);
-            parse_script(path, nullptr);
-        },
-        &scripts);
-    // Errors printed by a script's debug mode are still errors; nothing else
-    // of the configuration matters here.
-    const int script_debug = cfg.debug;
-    cfg.debug = 0;
-
+    const CheckRun run = check_production(folder);
+    const int scripts = run.scripts;
+    std::vector<std::string> problems;
+    for (const CheckProblem& p : run.problems) problems.push_back(check_problem_text(p));
     // Sections in script order (the list holds the most recent first).
     std::vector<const Section*> sections;
     for (const Section* s = section_list; s; s = s->next) sections.push_back(s);
-    bool has_loading = false;
-    for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
-        const Section& s = **it;
-        if (s.type == SECTION_LOADING) has_loading = true;
-        if (s.type < 0) continue;  // reported by the parser
-        check_splines(s);
-        check_refs(s);
-    }
-    if (scripts == 0) {
-        report(folder, "no script (*.dsq) found");
-    } else if (!has_loading) {
-        report(folder, "no loading section: the engine stops with \"Loading section not found\"");
-    }
-    for (const std::string& e : take_errors()) report(folder, e);
 
     if (json) {
-        cfg.debug = script_debug;
-        print_json(scripts, sections);
+        print_json(problems, scripts, sections);
         return problems.empty() ? 0 : 1;
     }
 

@@ -119,6 +119,9 @@ private:
 // Frames recorded so far in a folder (0 while it does not exist).
 int tga_count(const std::string& folder);
 
+// A loopback TCP port nothing listens on right now.
+int free_port();
+
 // Runs a shell command; returns its exit status.
 int shell(const std::string& command);
 // Polls until a window whose name contains `name` exists, then returns its id

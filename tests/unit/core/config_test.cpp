@@ -13,7 +13,7 @@ TEST(Config, KeysInOrderWithTheirTypesAndDefaults) {
         "gl_info", "gl_width", "gl_height", "gl_bpp", "gl_zbuffer", "gl_stencil", "gl_accum",
         "gl_multisampling", "gl_rttWidth", "gl_rttHeight", "gl_lowquality", "gl_gamma", "texture_detail",
         "slave_address", "slave_port", "texture_compression", "watch", "record_pipe", "record_subframes",
-        "record_shutter"};
+        "record_shutter", "preview_port"};
     for (int i = 0; i < CONFIG_KEY_COUNT; i++) EXPECT_STREQ(config_keys[i].name, names[i]);
 
     Config defaults;

@@ -141,7 +141,7 @@ TEST(WatchBatch, AStreamOfSavesNeverHoldsTheBatchBackLongerThanTheLongestWait) {
 TEST(WatchKeys, WindowRecordingSoundAndNetworkKeysNeedARestart) {
     int live = 0;
     for (const ConfigKey& k : config_keys) live += watch_key_is_live(k.name) ? 1 : 0;
-    EXPECT_EQ(live, CONFIG_KEY_COUNT - 24);
+    EXPECT_EQ(live, CONFIG_KEY_COUNT - 25);
     for (const char* key : {"gl_width", "GL_HEIGHT", "record", "sound", "slave_port", "demo_name", "watch"}) {
         EXPECT_FALSE(watch_key_is_live(key)) << key;
     }

@@ -425,4 +425,36 @@ TEST_F(SplineTest, SectionLoadSpreadsKeysAndStopsAtTheFirstFailure) {
     // The section frees its splines.
 }
 
+// A section's spline sampled for the curve editor: its file, its duration,
+// and the errors in words rather than in the log.
+TEST_F(SplineTest, SectionSplineSamplesAsTheLoaderLoadsIt) {
+    Section s;
+    s.id = "intro";
+    s.spline_count = 3;
+    s.spline_files[0] = write("a.spl", "0\n10\n20\n");
+    s.spline_durations[0] = 4;
+    s.spline_files[1] = dir_ + "/missing.spl";
+    s.spline_files[2] = write("c.spl", "1 2\n3\n");
+    s.spline_durations[2] = 1;
+    const struct {
+        int n;
+        bool ok;
+        std::string error;
+        std::vector<float> values;
+    } cases[] = {
+        {0, true, "", {0, 10, 20}},
+        {1, false, "Error loading '" + dir_ + "/missing.spl'", {}},
+        {2, false, "Spline: incorrect channel in '" + dir_ + "/c.spl'", {1, 3, 2, 2}},
+        {3, false, "Spline not found for section intro", {}},
+    };
+    for (const auto& c : cases) {
+        SplineSamples out;
+        std::string error;
+        EXPECT_EQ(section_spline_samples(s, c.n, 3 - (c.n == 2), out, error), c.ok) << c.n;
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(out.values, c.values);
+    }
+    EXPECT_TRUE(g_errors.empty());
+}
+
 }  // namespace

@@ -1,0 +1,1 @@
+vantor_fuzz_target(preview LIBS vantor_preview_format)

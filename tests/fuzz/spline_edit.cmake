@@ -1,0 +1,1 @@
+vantor_fuzz_target(spline_edit LIBS vantor_spline)
